@@ -1,0 +1,343 @@
+#include "ftp/control_connection.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/message_log.h"
+#include "ftp/server_types.h"
+#include "platform/blocking_wait.h"
+#include "platform/timer_service.h"
+#include "profiles/session_profile.h"
+#include "resources/string_table.h"
+
+using winsock::SockAddrIn;
+using winsock::WSAGetLastError;
+using winsock::WSAIsBlocking;
+using winsock::WSACancelBlockingCall;
+using winsock::INADDR_NONE_;
+using winsock::AF_INET_;
+
+ControlConnection control;
+
+void ResetControlConnection() {
+  KillReplyTimer();
+  control.~ControlConnection();
+  new (&control) ControlConnection();
+}
+
+namespace {
+
+struct ErrorTextEntry {
+  int code;
+  unsigned stringNumber;
+};
+
+using namespace winsock;  // the error numbers
+constexpr ErrorTextEntry kErrorTexts[] = {
+    {WSAVERNOTSUPPORTED, 1}, {WSASYSNOTREADY, 2},      {WSAEINVAL, 3},          {WSAHOST_NOT_FOUND, 4},
+    {WSATRY_AGAIN, 4},       {WSANO_RECOVERY, 5},      {WSANO_DATA, 6},         {WSANOTINITIALISED, 7},
+    {WSAENETDOWN, 8},        {WSAEINPROGRESS, 9},      {WSAEINTR, 10},          {WSAEAFNOSUPPORT, 11},
+    {WSAEMFILE, 12},         {WSAENOBUFS, 13},         {WSAEPROTONOSUPPORT, 14}, {WSAEPROTOTYPE, 15},
+    {WSAESOCKTNOSUPPORT, 16}, {WSAENOTSOCK, 17},       {WSAEWOULDBLOCK, 18},    {WSAEADDRINUSE, 19},
+    {WSAECONNABORTED, 20},   {WSAECONNRESET, 21},      {WSAENOTCONN, 22},       {WSAETIMEDOUT, 23},
+    {WSAECONNREFUSED, 24},   {WSAEHOSTDOWN, 25},       {WSAEHOSTUNREACH, 26},   {WSAEADDRNOTAVAIL, 27},
+};
+
+bool isDottedAddress(const char* host) {
+  if (!(host[0] >= '0' && host[0] <= '9')) return false;
+  const char* dot = std::strchr(host, '.');
+  return dot && dot[1] >= '0' && dot[1] <= '9';
+}
+
+// The code of a reply line: its first three characters read as a decimal
+// number, with leading blanks and a sign allowed.
+int lineCode(const char* line) {
+  char first[4] = {};
+  std::memcpy(first, line, 3);
+  return std::atoi(first);
+}
+
+bool startsWithNoCase(const char* text, const char* word) {
+  return ::strncasecmp(text, word, std::strlen(word)) == 0;
+}
+
+uint16_t replyTicks() {
+  // Fewer than 5 seconds would give no tick at all and so no time-out: such a
+  // session gets the shortest time-out the timer can give, one tick.
+  uint16_t seconds = currentProfile.timeout;
+  if (seconds > 0 && seconds < 5) return 1;
+  return static_cast<uint16_t>(seconds / 5);
+}
+
+}  // namespace
+
+void StripTrailingBlanks(char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
+    text[--n] = '\0';
+}
+
+void StripTrailingBlanks(std::string& text) {
+  size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
+    --n;
+  text.resize(n);
+}
+
+std::string WinsockErrorText(int code) {
+  for (const ErrorTextEntry& e : kErrorTexts)
+    if (e.code == code) return std::string(LoadString(e.stringNumber));
+  char text[32];
+  std::snprintf(text, sizeof text, "error %u", static_cast<unsigned>(code));
+  return text;
+}
+
+void ReportSocketError(const char* operation, int code) {
+  std::string text = WinsockErrorText(code);
+  if (operation)
+    LogPrintf("%s: %s", operation, text.c_str());
+  else
+    LogLine(text);
+}
+
+void StartReplyTimer(int timerNumber) {
+  control.timeoutTicks = replyTicks();
+  platform::Timers().setTimer(timerNumber, kReplyTimerPeriodMs, OnReplyTimer);
+}
+
+void KillReplyTimer(int timerNumber) { platform::Timers().killTimer(timerNumber); }
+
+void OnReplyTimer() {
+  --control.timeoutTicks;
+  if (control.timeoutTicks != 0) return;
+  KillReplyTimer();
+  if (WSAIsBlocking()) {
+    LogLine("Timer cancelled blocking call");
+    control.cancelFlag = 1;
+    WSACancelBlockingCall();
+  }
+}
+
+SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol) {
+  LogLine("- -");
+  control.serverAddress = SockAddrIn{};
+  control.serverAddress.family = AF_INET_;
+  control.serverAddress.port = htons(port);
+
+  uint32_t addr = INADDR_NONE_;
+  if (isDottedAddress(host)) {
+    addr = winsock::inet_addr(host);
+  } else if (auto found = winsock::gethostbyname(host)) {
+    addr = found->front();
+  } else {
+    addr = winsock::inet_addr(host);
+  }
+  if (addr == INADDR_NONE_) {
+    LogPrintf("can't get \"%s\" host entry", host);
+    return -1;
+  }
+  control.serverAddress.addr = addr;
+
+  int proto = winsock::getprotobyname(protocol);
+  if (proto < 0) {
+    if (::strcasecmp(protocol, "TCP") != 0) {
+      LogPrintf("can't get \"%s\" protocol entry", protocol);
+      return -1;
+    }
+    proto = 6;
+  }
+  int type = std::strcmp(protocol, "udp") == 0 ? winsock::SOCK_DGRAM_ : winsock::SOCK_STREAM_;
+  SOCKET s = winsock::socket(AF_INET_, type, proto);
+  if (s < 0) {
+    LogPrintf("can't create socket - %s", WinsockErrorText(WSAGetLastError()).c_str());
+    return -1;
+  }
+  control.dataPeerAddress = control.serverAddress;
+  control.dataPeerAddress.port = htons(20);
+
+  std::string dotted = winsock::inet_ntoa(control.serverAddress.addr);
+  LogPrintf("connecting to %s ...", dotted.c_str());
+  if (winsock::connect(s, control.serverAddress) != 0) {
+    LogPrintf("can't connect to %s - %s", host, WinsockErrorText(WSAGetLastError()).c_str());
+    winsock::closesocket(s);
+    return -1;
+  }
+  LogPrintf("Connected to %s port %u", dotted.c_str(), static_cast<unsigned>(port));
+  return s;
+}
+
+int SendAll(SOCKET s, const char* bytes, int length) {
+  int sent = 0;
+  while (sent < length) {
+    int n = winsock::send(s, bytes + sent, length - sent);
+    if (n <= 0) {
+      ReportSocketError("send", WSAGetLastError());
+      break;
+    }
+    sent += n;
+  }
+  return sent;
+}
+
+int SendCommandLine(SOCKET s, std::string& command) {
+  if (s == -1) return -1;
+  if (control.busyCount != 0) {
+    LogLine("[x] cmd in progress, yielding");
+    while (control.busyCount != 0 && control.cancelFlag == 0) CurrentBlockingWait().yield();
+    if (control.cancelFlag) return -1;
+  }
+  StripTrailingBlanks(command);
+  ++control.busyCount;
+  std::string line = command + "\r\n";
+  int sent = SendAll(s, line.data(), static_cast<int>(line.size()));
+  --control.busyCount;
+  return sent;
+}
+
+int ReadReplyLine(SOCKET s) {
+  if (s == -1) return 0;
+  ControlConnection& c = control;
+  ++c.busyCount;
+  KillReplyTimer();
+  std::memset(c.replyLine, 0, kReplyLineClear);
+  c.cancelFlag = 0;
+
+  int length = 0;
+  bool complete = false;
+  if (c.pending) {
+    while (*c.pending && *c.pending != '\n') c.replyLine[length++] = *c.pending++;
+    if (*c.pending == '\n') {
+      c.replyLine[length++] = *c.pending++;
+      complete = true;
+    }
+    if (*c.pending == '\0') c.pending = nullptr;
+  }
+
+  if (!complete) {
+    StartReplyTimer();
+    while (length < kReplyLineLimit && c.cancelFlag == 0) {
+      int n = winsock::recv(s, c.replyLine + length, kReplyChunk);
+      if (n <= 0) {
+        KillReplyTimer();
+        if (n == -1) ReportSocketError("rl-recv", WSAGetLastError());
+        c.replyLine[length] = '\0';
+        --c.busyCount;
+        c.cancelFlag = 1;
+        return 421;
+      }
+      KillReplyTimer();
+      char* chunk = c.replyLine + length;
+      chunk[n] = '\0';
+      length += n;
+      char* end = nullptr;
+      for (int i = 0; i < n; ++i)
+        if (chunk[i] == '\n' || chunk[i] == '\0') {
+          end = chunk + i;
+          break;
+        }
+      if (end) {
+        char* rest = end + 1;
+        if (rest < chunk + n && *rest) {
+          // Bytes of the next line (up to a zero byte) wait for the next read.
+          size_t restLength = std::strlen(rest);
+          if (restLength > kPendingInputSize - 1) restLength = kPendingInputSize - 1;
+          std::memcpy(c.pendingInput, rest, restLength);
+          c.pendingInput[restLength] = '\0';
+          c.pending = c.pendingInput;
+        }
+        length = static_cast<int>(rest - c.replyLine);
+        break;
+      }
+      StartReplyTimer();
+    }
+  }
+
+  KillReplyTimer();
+  c.replyLine[length] = '\0';
+  int code = lineCode(c.replyLine);
+  if (c.cancelFlag) code = 421;
+  StripTrailingBlanks(c.replyLine);
+  --c.busyCount;
+  return code;
+}
+
+int ReadReply(SOCKET s) {
+  if (s == -1) return 0;
+  ControlConnection& c = control;
+  ++c.busyCount;
+  c.replyDepth = 0;
+  for (;;) {
+    ++c.replyDepth;
+    int code = ReadReplyLine(s);
+    bool needsSuccessor = code < 100 || code > 599 || c.replyLine[3] == '-';
+    LogLine(c.replyLine);
+    if (c.cancelFlag) {
+      code = 421;
+      c.lastReplyCode = 421;
+      needsSuccessor = false;
+    }
+    if ((c.replyDepth == 1 || c.lastReplyCode == 0) && code >= 100 && code <= 599)
+      c.lastReplyCode = static_cast<int16_t>(code);
+    if (c.greetingMode && currentProfile.hostType == kHostAuto) IdentifyFromGreeting(c.replyLine);
+    bool differs = c.lastReplyCode > 0 && c.replyDepth != 1 && code != c.lastReplyCode;
+    if (!needsSuccessor && !differs) break;
+  }
+  --c.busyCount;
+  return c.lastReplyCode >= 100 && c.lastReplyCode <= 599 ? c.lastReplyCode / 100 : 0;
+}
+
+int FtpCommand(SOCKET s, const char* format, ...) {
+  control.lastReplyCode = 0;
+  char command[kCommandBufferSize];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(command, sizeof command, format, args);
+  va_end(args);
+  // A cut command would be a different command, and a line break inside an
+  // argument would smuggle a second one onto the connection: send neither.
+  if (n < 0 || n >= kCommandBufferSize) {
+    LogPrintf("command longer than %d characters, not sent", kCommandBufferSize - 1);
+    return 0;
+  }
+  if (std::strpbrk(command, "\r\n")) {
+    LogLine("command contains a line break, not sent");
+    return 0;
+  }
+
+  if (startsWithNoCase(command, "PASS ")) {
+    LogLine("PASS xxxxxx");
+  } else if (startsWithNoCase(command, "ACCT ")) {
+    LogPrintf("%.5sxxxxxx", command);
+  } else {
+    LogLine(command);
+  }
+  if (s == -1) {
+    LogLine("Not connected");
+    return 0;
+  }
+  std::string line = command;
+  if (SendCommandLine(s, line) == -1) return 0;
+  return ReadReply(s);
+}
+
+SOCKET CloseSocketLogged(SOCKET s) {
+  if (s == -1) return -1;
+  if (WSAIsBlocking()) {
+    LogPrintf("[%u] Cancelled blocking call", static_cast<unsigned>(s));
+    WSACancelBlockingCall();
+    control.cancelFlag = 1;
+  }
+  SOCKET result = s;
+  if (winsock::closesocket(s) != 0) {
+    ReportSocketError("closesocket", WSAGetLastError());
+  } else {
+    LogPrintf("[%u] Socket closed.", static_cast<unsigned>(s));
+    result = -1;
+  }
+  if (result != -1) LogPrintf("[%u] Failed to close socket.", static_cast<unsigned>(s));
+  return result;
+}

@@ -1,0 +1,55 @@
+// The FTP control connection: connecting, sending command lines, reading and
+// assembling replies under the reply timer, closing sockets, error texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/winsock.h"
+
+using winsock::SOCKET;
+
+constexpr int kReplyLineClear = 2048;    // bytes of replyLine cleared for each line
+constexpr int kWorkBufferSize = 4196;    // replyLine is also the receive loop's buffer
+constexpr int kPendingInputSize = 1024;
+constexpr int kReplyLineLimit = 942;     // a line ends after this many bytes without a line feed
+constexpr int kReplyChunk = 82;          // bytes asked of each recv of a reply
+constexpr int kCommandBufferSize = 290;  // 289 characters and the terminating zero
+constexpr int kReplyTimer = 20;
+constexpr uint32_t kReplyTimerPeriodMs = 5000;
+
+struct ControlConnection {
+  SOCKET controlSocket = -1;
+  SOCKET dataSocket = -1;
+  SOCKET listenSocket = -1;
+  uint16_t connected = 0;
+  int16_t busyCount = 0;
+  uint16_t cancelFlag = 0;
+  int16_t lastReplyCode = 0;
+  char replyLine[kWorkBufferSize] = {};
+  char pendingInput[kPendingInputSize] = {};
+  char* pending = nullptr;  // next unread byte of pendingInput; nullptr when empty
+  uint16_t replyDepth = 0;
+  uint16_t greetingMode = 0;
+  winsock::SockAddrIn serverAddress;
+  winsock::SockAddrIn dataPeerAddress;
+  winsock::SockAddrIn localAddress;
+  uint16_t timeoutTicks = 0;
+};
+extern ControlConnection control;
+void ResetControlConnection();
+
+SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol);
+int SendAll(SOCKET s, const char* bytes, int length);
+int SendCommandLine(SOCKET s, std::string& command);
+int ReadReplyLine(SOCKET s);
+int ReadReply(SOCKET s);
+int FtpCommand(SOCKET s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+SOCKET CloseSocketLogged(SOCKET s);
+std::string WinsockErrorText(int code);
+void ReportSocketError(const char* operation, int code);
+void StartReplyTimer(int timerNumber = kReplyTimer);
+void KillReplyTimer(int timerNumber = kReplyTimer);
+void OnReplyTimer();
+void StripTrailingBlanks(char* text);
+void StripTrailingBlanks(std::string& text);

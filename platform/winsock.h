@@ -1,0 +1,112 @@
+// Our stand-in for the WinSock 1.1 calls the program makes: BSD-style sockets
+// that report WinSock's error numbers, and blocking calls whose waiting is
+// handed to the installed blocking wait (blocking_wait.h), so the program's
+// events keep running and a waiting call can be cancelled.
+#pragma once
+
+#include <arpa/inet.h>  // htons and ntohs, as WinSock has them
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace winsock {
+
+using SOCKET = int;  // -1 when there is none
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+
+constexpr int AF_INET_ = 2;
+constexpr int SOCK_STREAM_ = 1;
+constexpr int SOCK_DGRAM_ = 2;
+constexpr uint32_t INADDR_NONE_ = 0xFFFFFFFFu;
+
+// WinSock's error numbers; the control connection's error texts are keyed by them.
+enum : int {
+  WSAEINTR = 10004,
+  WSAEBADF = 10009,
+  WSAEACCES = 10013,
+  WSAEFAULT = 10014,
+  WSAEINVAL = 10022,
+  WSAEMFILE = 10024,
+  WSAEWOULDBLOCK = 10035,
+  WSAEINPROGRESS = 10036,
+  WSAEALREADY = 10037,
+  WSAENOTSOCK = 10038,
+  WSAEDESTADDRREQ = 10039,
+  WSAEMSGSIZE = 10040,
+  WSAEPROTOTYPE = 10041,
+  WSAENOPROTOOPT = 10042,
+  WSAEPROTONOSUPPORT = 10043,
+  WSAESOCKTNOSUPPORT = 10044,
+  WSAEOPNOTSUPP = 10045,
+  WSAEPFNOSUPPORT = 10046,
+  WSAEAFNOSUPPORT = 10047,
+  WSAEADDRINUSE = 10048,
+  WSAEADDRNOTAVAIL = 10049,
+  WSAENETDOWN = 10050,
+  WSAENETUNREACH = 10051,
+  WSAENETRESET = 10052,
+  WSAECONNABORTED = 10053,
+  WSAECONNRESET = 10054,
+  WSAENOBUFS = 10055,
+  WSAEISCONN = 10056,
+  WSAENOTCONN = 10057,
+  WSAESHUTDOWN = 10058,
+  WSAETIMEDOUT = 10060,
+  WSAECONNREFUSED = 10061,
+  WSAEHOSTDOWN = 10064,
+  WSAEHOSTUNREACH = 10065,
+  WSASYSNOTREADY = 10091,
+  WSAVERNOTSUPPORTED = 10092,
+  WSANOTINITIALISED = 10093,
+  WSAHOST_NOT_FOUND = 11001,
+  WSATRY_AGAIN = 11002,
+  WSANO_RECOVERY = 11003,
+  WSANO_DATA = 11004,
+};
+
+// An IPv4 socket address; port and addr in network byte order.
+struct SockAddrIn {
+  uint16_t family = 0;
+  uint16_t port = 0;
+  uint32_t addr = 0;
+  bool operator==(const SockAddrIn&) const = default;
+};
+
+int WSAStartup();
+int WSACleanup();
+int WSAGetLastError();
+void WSASetLastError(int code);
+int WinsockErrorFromErrno(int err);
+
+SOCKET socket(int family, int type, int protocol);
+int connect(SOCKET s, const SockAddrIn& to);
+int bind(SOCKET s, const SockAddrIn& local);
+int listen(SOCKET s, int backlog);
+SOCKET accept(SOCKET s, SockAddrIn* peer);
+int send(SOCKET s, const void* data, int length, int flags = 0);
+int recv(SOCKET s, void* buffer, int length, int flags = 0);
+int closesocket(SOCKET s);
+int getsockname(SOCKET s, SockAddrIn* local);
+int getpeername(SOCKET s, SockAddrIn* peer);
+int setReuseAddress(SOCKET s, bool on);
+
+uint32_t inet_addr(const char* dotted);   // INADDR_NONE_ when not a dotted address
+std::string inet_ntoa(uint32_t addr);     // network order in, "a.b.c.d" out
+// The first IPv4 addresses of a host name, or nothing (WSAGetLastError tells why).
+std::optional<std::vector<uint32_t>> gethostbyname(const char* name);
+int getprotobyname(const char* name);     // protocol number, or -1
+
+// Tests replace the name look-up to see whether it is asked at all.
+using HostResolver = std::function<std::optional<std::vector<uint32_t>>(const char* name)>;
+void SetHostResolver(HostResolver resolver);  // empty restores the system's
+
+// True while a blocking call waits (in this program's one thread, at most one).
+bool WSAIsBlocking();
+// Make the waiting call fail with WSAEINTR; WSAEINVAL when none waits.
+int WSACancelBlockingCall();
+
+}  // namespace winsock

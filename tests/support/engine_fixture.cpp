@@ -1,0 +1,55 @@
+#include "tests/support/engine_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "ftp/server_types.h"
+#include "profiles/session_profile.h"
+#include "ui/prompts.h"
+
+void EngineTest::SetUp() {
+  char tmpl[] = "/tmp/ferrix-test-XXXXXX";
+  dir = ::mkdtemp(tmpl);
+  iniPath = dir + "/Ferrix.INI";
+  helpPath = dir + "/Ferrix.hlp";
+  extPath = dir + "/Ferrix.EXT";
+  ResetSettings();
+  ResetMessageLog();
+  ResetPrompts();
+  ResetControlConnection();
+  ResetServerCaps();
+  ResetProfiles();
+  InstallScreen(&fake);
+  platform::InstallTimerService(&clock);
+  winsock::InstallBlockingWait(&wait);
+}
+
+void EngineTest::TearDown() {
+  ResetControlConnection();
+  winsock::InstallBlockingWait(nullptr);
+  platform::InstallTimerService(nullptr);
+  InstallScreen(nullptr);
+  winsock::SetHostResolver({});
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+std::vector<std::string> EngineTest::logLines() const {
+  std::vector<std::string> lines;
+  for (int i = 0; i < messageLog.lineCount; ++i) lines.emplace_back(messageLog.logLines[i]);
+  return lines;
+}
+
+void EngineTest::writeIni(const std::string& text) { std::ofstream(iniPath) << text; }
+
+std::string EngineTest::readFile(const std::string& path) const {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}

@@ -1,0 +1,37 @@
+// A fresh engine for each test: every subsystem's state reset, an INI file in
+// a temporary directory, a fake screen, and timers on a clock the test moves.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/blocking_wait.h"
+#include "platform/timer_service.h"
+#include "tests/support/fake_screen.h"
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The log ring's lines, oldest first.
+  std::vector<std::string> logLines() const;
+  // Runs between the slices of every blocking wait (after due timers fired).
+  void onEachWait(std::function<void()> hook) { waitHook_ = std::move(hook); }
+  void writeIni(const std::string& text);
+  std::string readFile(const std::string& path) const;
+
+  std::string dir;   // a temporary directory, removed afterwards
+  FakeScreen fake;
+  platform::ClockTimerService clock{platform::ClockTimerService::Clock::Manual};
+  winsock::PollBlockingWait wait{[this] {
+                                   if (waitHook_) waitHook_();
+                                 },
+                                 1};
+
+ private:
+  std::function<void()> waitHook_;
+};
