@@ -46,6 +46,9 @@ class Screen {
   virtual void enableCommand(int command, bool enabled) {}
   virtual void setMainTitle(std::string_view text) {}
   virtual void beep(unsigned type) {}
+  // The main window's byte counter for a transfer shown without the progress
+  // dialog: direction 2 the receive field, any other the send field.
+  virtual void setProgressField(int direction, std::string_view text) {}
   virtual int showHelp(unsigned topic) { return 0; }
 };
 

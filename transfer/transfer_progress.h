@@ -1,0 +1,117 @@
+// What the user sees while a transfer's data flow: the modeless "Xfer Status"
+// dialog (DLG_ABORT) with the byte count and, when the size is known, a
+// percentage bar; or, with HASH off, the main window's progress field. Then
+// the statistics line and the sound that end each transfer.
+//
+// The engine decides everything here; a ProgressView only shows it. The Qt
+// dialog (transfer/progress_dialog.h) is one such view; without one installed
+// nothing is drawn and the state below still follows every call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kSending = 1;
+constexpr int kReceiving = 2;
+constexpr int kCancelCommand = 9033;
+constexpr int kAbortDialogInfo = 831;
+constexpr int kAbortDialogCount = 104;
+constexpr int kAbortDialogBar = 116;
+constexpr int kAbortDialogButton = 2;
+
+// A window's rectangle in screen coordinates (the frame, as the window
+// system places it).
+struct DialogRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool isZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+};
+
+// Where UpdateTransferProgress writes the count.
+enum class ProgressTarget { None, DialogCount, MainField };
+
+struct TransferProgress {
+  bool transferDialog = false;   // DLG_ABORT is open
+  ProgressTarget progressText = ProgressTarget::None;
+  int direction = 0;             // of the display open now: kReceiving or kSending
+  int32_t expectedSize = 0;      // 0 when unknown
+  uint16_t percentDone = 0;      // last percentage given to the bar
+  std::string barText;           // last "%u%%" given to the bar
+  bool sizeProcs = false;        // the count drives the bar (an expected size is known)
+  DialogRect savedDialogRect;    // where the dialog was last closed; all zero until then
+  std::string shownCount;        // the count text last shown ("" when cleared)
+};
+extern TransferProgress transferProgress;
+void ResetTransferProgress();
+
+// The screen side of the progress display. Every method has a harmless
+// default so a test view overrides only what it looks at.
+class ProgressView {
+ public:
+  virtual ~ProgressView() = default;
+  // Creates and shows DLG_ABORT; it does not take the focus from another
+  // application's window.
+  virtual void openDialog(int direction) {}
+  // Destroys the dialog without calling back into the engine.
+  virtual void closeDialog() {}
+  virtual bool isOpen() const { return false; }
+  // Placement when opening: over the centre of the main window, or where it
+  // was last closed.
+  virtual void centerDialog() {}
+  virtual void moveDialog(const DialogRect& where) {}
+  // Where the dialog is now (read when it closes).
+  virtual DialogRect dialogRect() const { return {}; }
+  virtual void setInfoText(std::string_view text) {}   // control 831
+  virtual void setByteCount(std::string_view text) {}  // control 104
+  // Control 116: whether it is the percentage bar (an expected size is known)
+  // or stays an empty static, and the bar's percentage and text.
+  virtual void setBarShown(bool shown) {}
+  virtual void setBar(uint16_t percent, std::string_view text) {}
+};
+void InstallProgressView(ProgressView* view);  // nullptr restores the silent default
+ProgressView& progressView();
+
+// Opens the progress display for a direction (kReceiving, kSending). Call it
+// after the transfer info text (promptText) is set. With HASH on this is the
+// dialog; with HASH off the main window's field for that direction
+// (Screen::setProgressField), with no percentage.
+void ShowTransferDialog(int direction);
+// Shows a byte count; 0 clears the display. Cheap: one short text per call,
+// no event processing; the bar is redrawn only when its percentage changes.
+void UpdateTransferProgress(uint32_t bytes);
+// Closes the dialog when it is open (this goes the same way as a close by the
+// user, so it also sends the cancel; the next reply read clears the flag).
+void CloseTransferDialog();
+// The dialog was closed by the user: by its button (2), by the window's close
+// (0) or by Escape (2, the dialog's cancel). Saves its place, closes it and
+// cancels the transfer in progress. The view calls this; the engine then
+// calls closeDialog().
+void TransferDialogClosing(int button);
+// Command 9033: abandon the exchange in progress and cancel a blocking call.
+void CancelTransfer();
+
+// Logs "%s %ld bytes in %.1lf secs, (%.2f %ss/sec), transfer %s" (the verb is
+// "Received" or "Transmitted") and forgets the expected size.
+void ReportTransfer(const char* verb, uint32_t bytes, uint32_t startTick, uint32_t endTick,
+                    int failed);
+// Formats the statistics line without logging it.
+std::string FormatTransferReport(const char* verb, uint32_t bytes, uint32_t startTick,
+                                 uint32_t endTick, int failed);
+
+// The sounds when BELL is on: the default beep at the end of a data loop, the
+// warning beep when a transfer cannot start or fails before any byte moved.
+void SoundTransferDone();
+void SoundTransferWarning();
+
+// The size announced in a transfer info text: the number behind the last "("
+// before the last ")", when "bytes" follows it, or times 1024 when "k" does;
+// 0 when there is none. "(1234 bytes)" 1234, "(12 Kbytes)" 12, "(12 KB)" 12288.
+int32_t ExpectedSizeFromInfo(std::string_view infoText);
+// Percentage of the expected size done, in 64-bit arithmetic (no overflow
+// near 2^31); above 100 when more arrived than announced, at most 65535;
+// 0 when the count or the expected size is not above 0.
+uint16_t PercentDone(uint64_t bytes, int32_t expectedSize);
+// The bar: its width is the client width rounded down to a multiple of 100
+// pixels; the filled part from the left is the whole bar at 100 % or more.
+int BarWidth(int clientWidth);
+int BarFillWidth(int clientWidth, uint16_t percentDone);
