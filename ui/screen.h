@@ -50,6 +50,9 @@ class Screen {
   // dialog: direction 2 the receive field, any other the send field.
   virtual void setProgressField(int direction, std::string_view text) {}
   virtual int showHelp(unsigned topic) { return 0; }
+  // Runs a main-window command at once, as the program's own WM_COMMAND would
+  // (8100: the mode buttons follow transferMode).
+  virtual void sendCommand(int command) {}
 };
 
 void InstallScreen(Screen* screen);  // nullptr restores the silent default
