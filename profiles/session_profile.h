@@ -10,6 +10,11 @@ constexpr std::size_t kProfileTextSize = 80;
 constexpr std::size_t kProfilePathSize = 144;
 constexpr std::size_t kMailAddressSize = 128;
 constexpr uint16_t kAutoHostType = 6000;
+// Characters a field holds in memory (its size less the terminating zero).
+constexpr std::size_t kMaxProfileText = kProfileTextSize - 1;
+constexpr std::size_t kMaxMailAddress = kMailAddressSize - 2;
+// The stored form takes two characters per password character.
+constexpr std::size_t kMaxStoredPassword = 2 * kMaxProfileText;
 
 struct SessionProfile {
   std::string profileName;
@@ -34,8 +39,15 @@ extern SessionProfile currentProfile;  // the session's
 extern SessionProfile editProfile;     // the profile dialog's
 extern std::string mailAddress;        // MAILADDR, offered as the anonymous password
 
+// Fills the record from the section named by its profileName (set by the
+// caller) and loads the per-profile session options into `settings`; returns 1.
 int LoadSessionProfile(SessionProfile& profile);
+// Rewrites the record's section from scratch.
 void SaveSessionProfile(const SessionProfile& profile);
+// The INI form of a password: as typed for the user "anonymous", otherwise two
+// upper-case hexadecimal digits per byte.
 std::string EncodePassword(const std::string& userId, const std::string& password);
 std::string DecodePassword(const std::string& userId, const std::string& stored);
+// The e-mail address as an anonymous password, cut to fit the password field.
+std::string MailAddressAsPassword();
 void ResetProfiles();
