@@ -1,7 +1,13 @@
 #include "ftp/server_types.h"
 
+#include <cstring>
+
 #include "core/message_log.h"
+#include "ftp/control_connection.h"
 #include "profiles/session_profile.h"
+#include "ui/screen.h"
+
+using winsock::SOCKET;
 
 ServerCaps serverCaps;
 
@@ -49,4 +55,128 @@ uint16_t IdentifyFromGreeting(const char* line) {
     }
   }
   return currentProfile.hostType;
+}
+
+namespace {
+
+struct SystKey {
+  const char* key;  // lower case: the reply is lowered before the test
+  uint16_t hostType;
+};
+
+// Tested in this order after the exact-case "RSX"; "vms" is split by "multinet".
+constexpr SystKey kSystKeys[] = {
+    {"windows_nt", kHostMicrosoftNt}, {" pc ", kHostMorvenix},     {"macos peter", kHostFerrixServer},
+    {"os/2 operating", kHostIbmPcTcp}, {"ultrix", kHostUnix},       {"unix", kHostUnix},
+    {"mvs", kHostMvs},                {"qvt", kHostWinQvt},         {"ncsa", kHostNcsa},
+    {"chameleon", kHostChameleon},    {"netmanage", kHostChameleon}, {"vms", kHostVmsUcx},
+    {"os/400", kHostAs400},           {" mts sys", kHostIbmPcTcp},  {" vm is ", kHostIbmVm},
+};
+
+// Types whose command set is known without asking HELP.
+struct FixedCaps {
+  uint16_t hostType;
+  uint16_t canMakeDir, canRemoveDir, canRename, canDelete, canCdup;
+};
+constexpr FixedCaps kFixedCaps[] = {
+    {kHostSolaris, 1, 1, 1, 1, 1},
+    {kHostKa9q, 1, 1, 0, 1, 0},
+    {kHostCdcCyber, 0, 0, 0, 1, 0},
+    {kHostR1000, 0, 0, 0, 1, 1},
+};
+
+// The remote pane's buttons, by the main window's command numbers.
+constexpr int kRemoteMkDir = 936;
+constexpr int kRemoteRmDir = 938;
+constexpr int kRemoteRename = 948;
+constexpr int kRemoteDelete = 946;
+
+void setType(uint16_t hostType, int stage) {
+  currentProfile.hostType = hostType;
+  LogPrintf("Host type (%d): %s", stage, HostTypeName(hostType));
+}
+
+void identifyFromSystReply(char* line) {
+  LowerCaseInPlace(line);
+  for (const SystKey& k : kSystKeys) {
+    if (!FindText(line, k.key)) continue;
+    uint16_t type = k.hostType;
+    if (type == kHostVmsUcx && FindText(line, "multinet")) type = kHostVmsMultinet;
+    setType(type, 2);
+    return;
+  }
+}
+
+// The first line of the HELP reply decides a type that is still automatic.
+void identifyFromHelpLine(const char* line) {
+  if (currentProfile.hostType == kHostAuto) {
+    uint16_t type = kHostUnix;
+    if (FindText(line, "NCSA") || FindText(line, "CUTCP"))
+      type = kHostNcsa;
+    else if (FindText(line, "MACB"))
+      type = kHostMacNcsa;
+    else if (std::strncmp(line, "214-PC FTP server", 17) == 0 || FindText(line, "QVT"))
+      type = kHostWinQvt;
+    setType(type, 3);
+  } else if (currentProfile.hostType == kHostNcsa && FindText(line, "MACB")) {
+    setType(kHostMacNcsa, 4);
+  }
+}
+
+bool endsReply(int code, const char* line) { return code >= 100 && code <= 599 && line[3] != '-'; }
+
+// HELP goes out and comes back unlogged: it is asked before every listing and
+// would bury the log. False when it could not be sent.
+bool scanHelp(SOCKET s) {
+  std::string help = "HELP";
+  if (SendCommandLine(s, help) < static_cast<int>(help.size()) + 2) return false;
+  const char* line = control.replyLine;
+  int code = ReadReplyLine(s);
+  identifyFromHelpLine(line);
+  while (code != 421 && !endsReply(code, line)) {
+    if (FindText(line, "MKD")) serverCaps.canMakeDir = 1;
+    if (FindText(line, "RMD")) serverCaps.canRemoveDir = 1;
+    if (FindText(line, "RNFR")) serverCaps.canRename = 1;
+    if (FindText(line, "DELE")) serverCaps.canDelete = 1;
+    code = ReadReplyLine(s);
+  }
+  return true;
+}
+
+}  // namespace
+
+void IdentifyFromSyst(SOCKET s) {
+  ServerCaps& caps = serverCaps;
+  caps.canDelete = caps.canRename = caps.canRemoveDir = caps.canMakeDir = 0;
+  caps.canCdup = 1;
+
+  if (currentProfile.hostType == kHostAuto && FtpCommand(s, "SYST") == 2) {
+    if (FindText(control.replyLine, "RSX")) {
+      // The listing asks again; with the type known no SYST goes out then.
+      currentProfile.hostType = kHostRsx11m;
+      caps.canDelete = 1;
+      return;
+    }
+    identifyFromSystReply(control.replyLine);
+  }
+
+  const FixedCaps* fixed = nullptr;
+  for (const FixedCaps& f : kFixedCaps)
+    if (f.hostType == currentProfile.hostType) fixed = &f;
+  if (fixed) {
+    caps.canMakeDir = fixed->canMakeDir;
+    caps.canRemoveDir = fixed->canRemoveDir;
+    caps.canRename = fixed->canRename;
+    caps.canDelete = fixed->canDelete;
+    caps.canCdup = fixed->canCdup;
+  } else {
+    scanHelp(s);
+  }
+  if (currentProfile.hostType == kHostIbmVm) caps.canDelete = caps.canRename = 1;
+
+  Screen& ui = screen();
+  ui.enableCommand(kRemoteMkDir, caps.canMakeDir != 0);
+  ui.enableCommand(kRemoteRmDir, caps.canRemoveDir != 0);
+  ui.enableCommand(kRemoteRename, caps.canRename != 0);
+  ui.enableCommand(kRemoteDelete, caps.canDelete != 0);
 }

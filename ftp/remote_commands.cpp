@@ -1,0 +1,93 @@
+#include "ftp/remote_commands.h"
+
+#include <cstring>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "ftp/server_types.h"
+#include "profiles/session_profile.h"
+#include "ui/prompts.h"
+
+using winsock::SOCKET;
+
+namespace {
+
+TypedListing typedListing;
+
+int sendCommand(SOCKET s, const char* word, const std::string* argument) {
+  return argument ? FtpCommand(s, "%s %s", word, argument->c_str()) : FtpCommand(s, "%s", word);
+}
+
+// Old servers know only the X-variants of some commands and say so with
+// exactly 500; any other refusal is the server's answer to the command.
+int withFallback(SOCKET s, const char* word, const char* xWord, const std::string* argument = nullptr) {
+  int cls = sendCommand(s, word, argument);
+  if (cls == 5 && control.lastReplyCode == 500) cls = sendCommand(s, xWord, argument);
+  return cls;
+}
+
+// A directory behind a password: the answer goes out as the account.
+int sendDirectoryAccount(SOCKET s, int cls) {
+  std::string& account = currentProfile.account;
+  int confirmed;
+  do {
+    promptHelpTopic = kHelpDirectoryPassword;
+    confirmed = PromptForPassword(&account, "Password required:");
+  } while (confirmed && account.empty());
+  inputText.clear();
+  if (!confirmed || account.empty()) return cls;
+  return FtpCommand(s, "ACCT %s", account.c_str());
+}
+
+// The listing switches off the beep, the progress display and the automatic
+// type for its duration: a typed listing is not a transfer of the user's.
+int runTypedListing(SOCKET s, const std::string& command) {
+  if (!typedListing) {
+    LogPrintf("listings are not available: \"%s\" not sent", command.c_str());
+    return 0;
+  }
+  uint16_t bell = settings.BELL, hash = settings.HASH, amode = settings.AMODE;
+  settings.BELL = settings.HASH = settings.AMODE = 0;
+  int cls = typedListing(s, command);
+  settings.BELL = bell;
+  settings.HASH = hash;
+  settings.AMODE = amode;
+  return cls;
+}
+
+}  // namespace
+
+void InstallTypedListing(TypedListing listing) { typedListing = std::move(listing); }
+
+int ChangeRemoteDir(SOCKET s, const std::string& dir) {
+  if (dir.empty()) return 2;
+  if (serverCaps.canCdup == 1 && dir == kParentDir) {
+    if (FtpCommand(s, "CDUP") == 2) return 2;
+  } else if (currentProfile.hostType == kHostVmsUcx && dir[0] != '[') {
+    int cls = FtpCommand(s, "CWD [.%s]", dir.c_str());
+    if (cls != 5) return cls;
+  }
+  int cls = withFallback(s, "CWD", "XCWD", &dir);
+  if (cls == 3) cls = sendDirectoryAccount(s, cls);
+  return cls;
+}
+
+int GetRemoteDir(SOCKET s) { return withFallback(s, "PWD", "XPWD"); }
+
+int SendPasv(SOCKET s) { return withFallback(s, "PASV", "XPSV"); }
+
+int MakeRemoteDir(SOCKET s, const std::string& name) {
+  return withFallback(s, "MKD", "XMKD", &name);
+}
+
+int RemoveRemoteDir(SOCKET s, const std::string& name) {
+  return withFallback(s, "RMD", "XRMD", &name);
+}
+
+int DeleteRemoteFile(SOCKET s, const std::string& name) { return FtpCommand(s, "DELE %s", name.c_str()); }
+
+int SendUserCommand(SOCKET s, const std::string& text) {
+  if (text.compare(0, 4, "LIST") == 0 || text.compare(0, 4, "NLST") == 0) return runTypedListing(s, text);
+  return FtpCommand(s, "%s", text.c_str());
+}
