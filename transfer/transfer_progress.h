@@ -49,16 +49,13 @@ void ResetTransferProgress();
 class ProgressView {
  public:
   virtual ~ProgressView() = default;
-  // Creates and shows DLG_ABORT; it does not take the focus from another
+  // Creates and shows DLG_ABORT at `where`, or over the centre of the main
+  // window when `where` is all zero. It does not take the focus from another
   // application's window.
-  virtual void openDialog(int direction) {}
+  virtual void openDialog(int direction, const DialogRect& where) {}
   // Destroys the dialog without calling back into the engine.
   virtual void closeDialog() {}
   virtual bool isOpen() const { return false; }
-  // Placement when opening: over the centre of the main window, or where it
-  // was last closed.
-  virtual void centerDialog() {}
-  virtual void moveDialog(const DialogRect& where) {}
   // Where the dialog is now (read when it closes).
   virtual DialogRect dialogRect() const { return {}; }
   virtual void setInfoText(std::string_view text) {}   // control 831
@@ -79,8 +76,8 @@ void ShowTransferDialog(int direction);
 // Shows a byte count; 0 clears the display. Cheap: one short text per call,
 // no event processing; the bar is redrawn only when its percentage changes.
 void UpdateTransferProgress(uint32_t bytes);
-// Closes the dialog when it is open (this goes the same way as a close by the
-// user, so it also sends the cancel; the next reply read clears the flag).
+// Closes the dialog when it is open, remembering its place. The transfer has
+// ended by then, so this close cancels nothing.
 void CloseTransferDialog();
 // The dialog was closed by the user: by its button (2), by the window's close
 // (0) or by Escape (2, the dialog's cancel). Saves its place, closes it and

@@ -10,6 +10,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
 #include "profiles/session_profile.h"
+#include "transfer/transfer_progress.h"
 #include "ui/prompts.h"
 
 void EngineTest::SetUp() {
@@ -24,6 +25,7 @@ void EngineTest::SetUp() {
   ResetControlConnection();
   ResetServerCaps();
   ResetProfiles();
+  ResetTransferProgress();
   InstallScreen(&fake);
   platform::InstallTimerService(&clock);
   winsock::InstallBlockingWait(&wait);

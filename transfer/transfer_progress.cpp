@@ -1,0 +1,168 @@
+#include "transfer/transfer_progress.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "platform/winsock.h"
+#include "ui/prompts.h"
+#include "ui/screen.h"
+
+TransferProgress transferProgress;
+
+namespace {
+
+ProgressView silentView;
+ProgressView* installedView = &silentView;
+
+void showBar(uint16_t percent) {
+  TransferProgress& p = transferProgress;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u%%", static_cast<unsigned>(percent));
+  p.percentDone = percent;
+  p.barText = text;
+  progressView().setBar(percent, p.barText);
+}
+
+void closeDialog(int button, bool cancels) {
+  TransferProgress& p = transferProgress;
+  if (!p.transferDialog) return;
+  p.savedDialogRect = progressView().dialogRect();
+  p.sizeProcs = false;
+  p.transferDialog = false;
+  if (p.progressText == ProgressTarget::DialogCount) p.progressText = ProgressTarget::None;
+  progressView().closeDialog();
+  if (!cancels) return;
+  if (button == kAbortDialogButton) control.cancelFlag = 1;
+  CancelTransfer();
+}
+
+}  // namespace
+
+void ResetTransferProgress() {
+  transferProgress = TransferProgress{};
+  installedView = &silentView;
+}
+
+void InstallProgressView(ProgressView* view) { installedView = view ? view : &silentView; }
+ProgressView& progressView() { return *installedView; }
+
+int32_t ExpectedSizeFromInfo(std::string_view infoText) {
+  std::string text(infoText.substr(0, infoText.find('\0')));
+  if (std::size_t close = text.rfind(')'); close != std::string::npos) text.resize(close);
+  std::size_t open = text.rfind('(');
+  if (open == std::string::npos) return 0;
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string_view part = std::string_view(text).substr(open);
+
+  long long number = std::strtoll(text.c_str() + open + 1, nullptr, 10);
+  long long size = 0;
+  if (part.find("bytes") != std::string_view::npos)
+    size = number;
+  else if (part.find('k') != std::string_view::npos)
+    size = number * 1024;
+  // A size the 32-bit count cannot hold gives no percentage rather than a wrong one.
+  if (size <= 0 || size > std::numeric_limits<int32_t>::max()) return 0;
+  return static_cast<int32_t>(size);
+}
+
+uint16_t PercentDone(uint64_t bytes, int32_t expectedSize) {
+  if (bytes == 0 || expectedSize <= 0) return 0;
+  uint64_t percent = bytes * 100 / static_cast<uint64_t>(expectedSize);
+  return percent > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(percent);
+}
+
+int BarWidth(int clientWidth) { return clientWidth > 0 ? clientWidth - clientWidth % 100 : 0; }
+
+int BarFillWidth(int clientWidth, uint16_t percentDone) {
+  int width = BarWidth(clientWidth);
+  if (percentDone >= 100) return width;
+  if (percentDone >= 1) return width / 100 * percentDone;
+  return 0;
+}
+
+void ShowTransferDialog(int direction) {
+  TransferProgress& p = transferProgress;
+  p.direction = direction;
+  p.shownCount.clear();
+  if (!settings.HASH) {
+    p.progressText = ProgressTarget::MainField;
+    return;
+  }
+  // One dialog at a time: a second opening starts it afresh.
+  if (p.transferDialog) closeDialog(0, false);
+  ProgressView& view = progressView();
+  view.openDialog(direction, p.savedDialogRect);
+  p.transferDialog = true;
+  view.setInfoText(promptText);
+  p.percentDone = 0;
+  p.barText.clear();
+  p.expectedSize = ExpectedSizeFromInfo(promptText);
+  p.progressText = ProgressTarget::DialogCount;
+  p.sizeProcs = p.expectedSize > 0;
+  view.setBarShown(p.sizeProcs);
+}
+
+void UpdateTransferProgress(uint32_t bytes) {
+  TransferProgress& p = transferProgress;
+  if (p.progressText == ProgressTarget::None) return;
+  char text[16] = "";
+  if (bytes) std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(bytes));
+  p.shownCount = text;
+  if (p.progressText == ProgressTarget::MainField) {
+    screen().setProgressField(p.direction, p.shownCount);
+    return;
+  }
+  progressView().setByteCount(p.shownCount);
+  if (p.sizeProcs && bytes && p.expectedSize > 0) {
+    uint16_t percent = PercentDone(bytes, p.expectedSize);
+    // The bar is drawn again only when it changes, not for every chunk.
+    if (percent != p.percentDone || p.barText.empty()) showBar(percent);
+  }
+}
+
+void CloseTransferDialog() { closeDialog(0, false); }
+
+void TransferDialogClosing(int button) { closeDialog(button, true); }
+
+void CancelTransfer() {
+  control.cancelFlag = 1;
+  if (winsock::WSAIsBlocking()) winsock::WSACancelBlockingCall();
+}
+
+std::string FormatTransferReport(const char* verb, uint32_t bytes, uint32_t startTick,
+                                 uint32_t endTick, int failed) {
+  uint32_t elapsed = endTick - startTick;
+  if (elapsed < 100) elapsed = 100;
+  float secs = 0.001f * static_cast<float>(elapsed);
+  // In 64 bits: eight times a count above 512 MB would wrap in 32.
+  float rate = static_cast<float>(static_cast<uint64_t>(bytes) * 8) / secs;
+  const char* unit = "bit";
+  if (rate > 10000) {
+    rate = static_cast<float>(bytes / 1024) / secs;
+    unit = "Kbyte";
+  }
+  char line[kLogFormatSize];
+  std::snprintf(line, sizeof line, "%s %ld bytes in %.1lf secs, (%.2f %ss/sec), transfer %s", verb,
+                static_cast<long>(bytes), static_cast<double>(secs), static_cast<double>(rate),
+                unit, failed ? "failed" : "succeeded");
+  return line;
+}
+
+void ReportTransfer(const char* verb, uint32_t bytes, uint32_t startTick, uint32_t endTick,
+                    int failed) {
+  LogLine(FormatTransferReport(verb, bytes, startTick, endTick, failed));
+  transferProgress.expectedSize = 0;
+}
+
+void SoundTransferDone() {
+  if (settings.BELL) screen().beep(0);
+}
+
+void SoundTransferWarning() {
+  if (settings.BELL) screen().beep(MB_ICONEXCLAMATION);
+}
