@@ -11,6 +11,8 @@ uint16_t promptHelpTopic = 0;
 
 namespace {
 
+PromptHistorySource historySource = nullptr;
+
 void formatQuestion(const char* format, va_list args) {
   char text[kPromptTextSize];
   if (std::vsnprintf(text, sizeof text, format, args) >= 0) promptText = text;
@@ -20,14 +22,17 @@ std::string fitted(const std::string& s, std::size_t limit) {
   return s.size() > limit ? s.substr(0, limit) : s;
 }
 
-int run(PromptKind kind, std::string* buffer) {
-  inputText = buffer ? fitted(*buffer, kInputTextSize - 1) : std::string();
+int run(PromptKind kind, const std::string& initial) {
+  inputText = fitted(initial, kInputTextSize - 1);
   int result = screen().runPrompt(kind);
   promptHelpTopic = 0;
-  if (result != 0) {
-    inputText = fitted(inputText, kMaxAnswer);
-    if (buffer) *buffer = inputText;
-  }
+  if (result > 0) inputText = fitted(inputText, kMaxAnswer);
+  return result;
+}
+
+int runInto(PromptKind kind, std::string* buffer) {
+  int result = run(kind, buffer ? *buffer : std::string());
+  if (result > 0 && buffer) *buffer = inputText;
   return result;
 }
 
@@ -38,7 +43,7 @@ int PromptForText(std::string* buffer, const char* format, ...) {
   va_start(args, format);
   formatQuestion(format, args);
   va_end(args);
-  return run(PromptKind::Text, buffer);
+  return runInto(PromptKind::Text, buffer);
 }
 
 int PromptForPassword(std::string* buffer, const char* format, ...) {
@@ -46,7 +51,7 @@ int PromptForPassword(std::string* buffer, const char* format, ...) {
   va_start(args, format);
   formatQuestion(format, args);
   va_end(args);
-  return run(PromptKind::Password, buffer);
+  return runInto(PromptKind::Password, buffer);
 }
 
 int PromptWithHistory(const std::string& initial, const char* format, ...) {
@@ -54,9 +59,13 @@ int PromptWithHistory(const std::string& initial, const char* format, ...) {
   va_start(args, format);
   formatQuestion(format, args);
   va_end(args);
-  std::string start = initial;
-  int result = run(PromptKind::History, &start);
-  return result;
+  return run(PromptKind::History, initial);
+}
+
+void SetPromptHistorySource(PromptHistorySource source) { historySource = source; }
+
+std::vector<std::string> PromptHistoryDirectories() {
+  return historySource ? historySource() : std::vector<std::string>{};
 }
 
 void ResetPrompts() {
