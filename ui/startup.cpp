@@ -1,0 +1,265 @@
+#include "ui/startup.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "platform/local_files.h"
+#include "platform/profile_file.h"
+#include "platform/winsock.h"
+#include "profiles/session_profile.h"
+#include "ui/screen.h"
+
+StartupState startup;
+uint16_t unitX = 0, unitY = 0;
+
+namespace {
+
+constexpr const char* kWinsockDescription = "POSIX sockets with WinSock 1.1 calls";
+constexpr std::size_t kMaxLocText = 79;
+
+void (*clearListingCacheAtShutdown)() = nullptr;
+
+// Start-up reads these in this order; the session ones let the start-up
+// profile's section override _config_.
+struct StartupSetting {
+  const char* key;
+  bool perSession;
+};
+constexpr StartupSetting kStartupSettings[] = {
+    {"MAILADDR", false}, {"VIEWER", false},   {"VERBOSE", false},  {"HASH", false},
+    {"RECU", true},      {"STOU", true},      {"BELL", true},      {"PROMPT", true},
+    {"DOUPDATE", true},  {"SORTLBX", true},   {"AUTOSAVE", false}, {"LONGDIR", false},
+    {"DBLCLK", false},   {"AUTOSTART", false}, {"LAYOUT", false},  {"BONTOP", false},
+    {"FONT", false},     {"SCALE", false},    {"VRFYDEL", false},  {"RBP", false},
+    {"SBP", false},
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view skipBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view skipWord(std::string_view s) {
+  while (!s.empty() && !isBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// The next word of s, which moves behind it and the blanks that follow. A
+// word in double quotes may hold blanks.
+std::string takeWord(std::string_view& s) {
+  std::string word;
+  if (!s.empty() && s.front() == '"') {
+    std::size_t close = s.find('"', 1);
+    word = std::string(s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    s = close == std::string_view::npos ? std::string_view() : skipWord(s.substr(close + 1));
+  } else {
+    std::string_view rest = skipWord(s);
+    word = std::string(s.substr(0, s.size() - rest.size()));
+    s = rest;
+  }
+  s = skipBlanks(s);
+  return word;
+}
+
+bool startsWithOption(std::string_view s, char letter) {
+  return s.size() >= 2 && s[0] == '-' && (s[1] == letter || s[1] == letter - 'a' + 'A');
+}
+
+std::string underDirectory(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + name;
+}
+
+// The file named with -i, made absolute when relative so that a later change
+// of directory does not lose it; an absolute path is never re-rooted.
+void takeIniOption(const std::string& given) {
+  if (given.size() < 2 || !platform::FileExists(given)) {
+    iniPath = LocateProgramFile("Ferrix.INI");
+    screen().messageBox("Failed to locate " + given + ", using " + iniPath, kProgramName, MB_OK);
+    return;
+  }
+  std::string combined = underDirectory(platform::CurrentDirectory(), given);
+  iniPath = given.front() != '/' && platform::FileExists(combined) ? combined : given;
+}
+
+void clearStartupProfile() {
+  currentProfile.profileName.clear();
+  currentProfile.userId.clear();
+  currentProfile.password.clear();
+  currentProfile.remoteDir.clear();
+  currentProfile.hostType = kAutoHostType;
+  currentProfile.timeout = 65;
+  mailAddress.clear();
+  settings.MAILADDR.clear();
+  settings.VIEWER.clear();
+}
+
+void readStartupSettings() {
+  for (const StartupSetting& s : kStartupSettings) {
+    const SettingDef* def = FindSetting(s.key);
+    if (!def) continue;
+    if (s.perSession && def->number)
+      settings.*def->number = ReadSessionSetting(def->key, def->defaultNumber);
+    else
+      LoadConfigSetting(*def);
+  }
+  mailAddress = settings.MAILADDR;
+}
+
+// A number as the placement has always been read: blanks, a sign, digits. No
+// digit at all means the part could not be read.
+bool readNumber(std::string_view s, int* out) {
+  s = skipBlanks(s);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.front() < '0' || s.front() > '9') return false;
+  long value = 0;
+  for (; !s.empty() && s.front() >= '0' && s.front() <= '9'; s.remove_prefix(1))
+    if (value < INT_MAX) value = value * 10 + (s.front() - '0');
+  if (value > INT_MAX) value = INT_MAX;
+  *out = static_cast<int>(negative ? -value : value);
+  return true;
+}
+
+}  // namespace
+
+int StartWinsock() {
+  int code = winsock::WSAStartup();
+  if (code != 0) screen().messageBox(WinsockErrorText(code), "WSAStartup", MB_ICONEXCLAMATION);
+  return code;
+}
+
+void SetDialogBaseUnits(uint16_t x, uint16_t y) {
+  startup.baseUnitX = unitX = x;
+  startup.baseUnitY = unitY = y;
+}
+
+std::string LoadProgramSettings(std::string_view commandLine) {
+  clearStartupProfile();
+
+  std::string_view rest = commandLine;
+  if (startsWithOption(rest, 'i')) {
+    rest = skipBlanks(skipWord(rest));
+    takeIniOption(takeWord(rest));
+  } else {
+    iniPath = LocateProgramFile("Ferrix.INI");
+  }
+  helpPath = LocateProgramFile("Ferrix.hlp");
+  extPath = LocateProgramFile("Ferrix.EXT");
+
+  std::string profileName;
+  if (startsWithOption(rest, 'p')) {
+    rest = skipBlanks(skipWord(rest));
+    profileName = takeWord(rest).substr(0, kMaxProfileText);
+  }
+  if (profileName.empty()) {
+    const SettingDef* session = FindSetting("SESSION");
+    LoadConfigSetting(*session);
+    profileName = settings.SESSION;
+  }
+  currentProfile.profileName = profileName;
+
+  readStartupSettings();
+  LoadSessionProfile(currentProfile);
+  return std::string(rest);
+}
+
+WindowPlacement ParseWindowPlacement(std::string_view loc, WindowPlacement p) {
+  if (loc.empty()) return p;
+  std::size_t first = loc.find(',');
+  readNumber(loc.substr(0, first), &p.left);
+  if (first == std::string_view::npos) return p;
+  std::size_t second = loc.find(',', first + 1);
+  if (second == std::string_view::npos) return p;
+  readNumber(loc.substr(first + 1, second - first - 1), &p.top);
+  std::size_t third = loc.find(',', second + 1);
+  if (third == std::string_view::npos) return p;
+  readNumber(loc.substr(second + 1, third - second - 1), &p.width);
+  readNumber(loc.substr(third + 1), &p.height);
+  return p;
+}
+
+WindowPlacement ReadWindowPlacement() {
+  return ParseWindowPlacement(ReadConfigString("LOC", "", kMaxLocText + 1), WindowPlacement{});
+}
+
+StartupPlan PrepareStartup(std::string_view commandLine, bool minimizedRequested) {
+  StartupPlan plan;
+  plan.rest = LoadProgramSettings(commandLine);
+  plan.placement = startup.placement = ReadWindowPlacement();
+  startup.commandLineTransfer = plan.rest.size() > kMaxCommandLineTransfer ? 1 : 0;
+
+  settings.MAXIMIZE = platform::GetPrivateProfileInt(kConfigSection, "MAXIMIZE", 0, iniPath);
+  if (startup.commandLineTransfer || minimizedRequested)
+    plan.show = StartShow::Minimized;
+  else
+    plan.show = settings.MAXIMIZE == 1 ? StartShow::Maximized : StartShow::Normal;
+
+  startup.localDirectory = platform::CurrentDirectory();
+  if (startup.commandLineTransfer)
+    plan.command = kCommandLineTransferCommand;
+  else if (settings.AUTOSTART != 0)
+    plan.command = kConnectCommand;
+  return plan;
+}
+
+void ShowWithBanner(StartShow show, const std::function<void(StartShow)>& showWindow) {
+  if (show == StartShow::Minimized) {
+    showWindow(show);
+    LogStartupBanner();
+  } else {
+    LogStartupBanner();
+    showWindow(show);
+  }
+}
+
+void LogStartupBanner() {
+  LogPrintf("WINSOCK.DLL: %s", kWinsockDescription);
+  LogPrintf("%s %s, %s", kProgramName, kProgramVersion, kProgramNotice);
+}
+
+std::string JoinCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (i > 1) line += ' ';
+    bool quote = word.empty() || word.find_first_of(" \t") != std::string_view::npos;
+    if (quote) line += '"';
+    line += word;
+    if (quote) line += '"';
+  }
+  return line;
+}
+
+void ShutdownProgram() {
+  if (control.dataSocket != -1) control.dataSocket = CloseSocketLogged(control.dataSocket);
+  if (control.listenSocket != -1) control.listenSocket = CloseSocketLogged(control.listenSocket);
+  if (control.controlSocket != -1) {
+    FtpCommand(control.controlSocket, "QUIT");
+    control.controlSocket = CloseSocketLogged(control.controlSocket);
+    control.connected = 0;
+  }
+  winsock::WSACleanup();
+  // ClearListingCache: the cached listings' temporary files go with the program.
+  if (clearListingCacheAtShutdown) clearListingCacheAtShutdown();
+}
+
+void SetShutdownListingCacheClear(void (*clearListingCache)()) {
+  clearListingCacheAtShutdown = clearListingCache;
+}
+
+void ResetStartup() {
+  startup = StartupState{};
+  unitX = unitY = 0;
+}

@@ -1,0 +1,74 @@
+// Program start-up and shutdown, the parts that decide something: the
+// command-line options, the program files and settings, the start-up profile,
+// the window placement and what the main window is asked to do first. The
+// window layer shows what this plans.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+constexpr const char* kProgramName = "Ferrix";
+constexpr const char* kProgramVersion = "94.12.31";
+constexpr const char* kProgramNotice = "an FTP client for the Linux desktop";
+constexpr int kCommandLineTransferCommand = 7654;
+constexpr int kConnectCommand = 9000;
+constexpr std::size_t kMaxCommandLineTransfer = 3;  // a shorter rest is no transfer
+
+struct WindowPlacement {
+  int left = 10, top = 10, width = 500, height = 440;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+enum class StartShow { Normal, Minimized, Maximized };
+
+struct StartupState {
+  std::string localDirectory;        // the working directory at start-up; the local pane starts there
+  uint16_t commandLineTransfer = 0;  // 1 when the rest of the command line is a transfer
+  WindowPlacement placement;
+  uint16_t baseUnitX = 0, baseUnitY = 0;  // the system's dialog base units
+};
+extern StartupState startup;
+// The main window's layout units: start-up sets them to the dialog base units,
+// the layout shrinks them when the window is too small.
+extern uint16_t unitX, unitY;
+
+// What the window layer does once the settings are read.
+struct StartupPlan {
+  std::string rest;           // the command line behind the options ("" when none)
+  WindowPlacement placement;  // from LOC
+  StartShow show = StartShow::Normal;
+  int command = 0;            // 7654 (argument: rest), 9000, or 0 for nothing
+};
+
+// WSAStartup; on failure a message box with the error text, and its code.
+int StartWinsock();
+void SetDialogBaseUnits(uint16_t x, uint16_t y);
+// The options "-i" (only leading) and "-p", the program files, the settings of
+// _config_ and the start-up profile; returns the rest of the command line.
+std::string LoadProgramSettings(std::string_view commandLine);
+// LOC's four comma-separated numbers over the given placement; parts that are
+// missing or hold no number keep what they had.
+WindowPlacement ParseWindowPlacement(std::string_view loc, WindowPlacement placement);
+WindowPlacement ReadWindowPlacement();
+// Everything start-up decides before the window shows: settings, placement,
+// how to show, the first command; records the start directory.
+StartupPlan PrepareStartup(std::string_view commandLine, bool minimizedRequested);
+// Shows the window through showWindow, logging the banner before a normal or
+// maximised window and after a minimised one.
+void ShowWithBanner(StartShow show, const std::function<void(StartShow)>& showWindow);
+void LogStartupBanner();
+
+// The command line as one text, as the options and the transfer read it;
+// a word holding blanks is quoted so "-i" and "-p" can still take it whole.
+std::string JoinCommandLine(int argc, const char* const* argv);
+
+// Closes the data and listen sockets, sends QUIT on an open control connection
+// and closes it, stops WinSock and empties the listing cache. The screen
+// frees its fonts afterwards.
+void ShutdownProgram();
+// The listing cache hands in the function that empties it and deletes its files.
+void SetShutdownListingCacheClear(void (*clearListingCache)());
+
+void ResetStartup();
