@@ -1,0 +1,84 @@
+// DLG_ABORT, the modeless "Xfer Status" dialog, and the view that lets the
+// progress engine (transfer/transfer_progress.h) drive it. The main window
+// makes one QtProgressView with itself as the owner and installs it.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "transfer/transfer_progress.h"
+
+class QLabel;
+class QPushButton;
+
+// Control 116. While an expected size is known it is the percentage bar
+// (FILLPROC); otherwise an empty static.
+class ProgressBarStatic : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProgressBarStatic(QWidget* parent = nullptr);
+  void setBarShown(bool shown);
+  // Repaints are left to the event loop, so a burst of chunks costs one paint.
+  void setProgress(uint16_t percent, const QString& text);
+  bool barShown() const { return shown_; }
+  uint16_t percent() const { return percent_; }
+  QString text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool shown_ = false;
+  uint16_t percent_ = 0;
+  QString text_;
+};
+
+class ProgressDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit ProgressDialog(QWidget* owner);
+  QLabel* info() const { return info_; }
+  QLabel* count() const { return count_; }
+  ProgressBarStatic* bar() const { return bar_; }
+  QPushButton* button() const { return button_; }
+
+  // Every way of closing (the button, Enter, Escape, the window's close box)
+  // ends here and cancels the transfer; the engine then closes the dialog.
+  void accept() override;
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void closeBy(int button);
+  QLabel* info_;
+  QLabel* count_;
+  ProgressBarStatic* bar_;
+  QPushButton* button_;
+};
+
+class QtProgressView : public ProgressView {
+ public:
+  // The owner is the main window: the dialog stays above it and opens
+  // centred over it. Without one it opens centred on the screen.
+  explicit QtProgressView(QWidget* owner = nullptr);
+  ~QtProgressView() override;
+
+  void openDialog(int direction, const DialogRect& where) override;
+  void closeDialog() override;
+  bool isOpen() const override;
+  DialogRect dialogRect() const override;
+  void setInfoText(std::string_view text) override;
+  void setByteCount(std::string_view text) override;
+  void setBarShown(bool shown) override;
+  void setBar(uint16_t percent, std::string_view text) override;
+
+  ProgressDialog* dialog() const { return dialog_; }
+
+ private:
+  QPointer<QWidget> owner_;
+  QPointer<ProgressDialog> dialog_;
+};
