@@ -168,7 +168,8 @@ bool WritePrivateProfileString(std::string_view section, const char* key, const 
       if (!key) continue;
       if (keyOf(line, &k, &v) && sameName(k, key)) {
         if (value && !written) {
-          out.push_back(newLine);
+          // The key keeps the spelling it has in the file.
+          out.push_back(std::string(k) + "=" + value);
           written = true;
         }
         continue;

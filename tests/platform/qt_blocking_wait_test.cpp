@@ -1,0 +1,86 @@
+// The program's Qt blocking wait: while a socket call waits, Qt timers fire
+// and a cancel arriving from one of them ends the call with 10004.
+#include "ui/qt_event_wait.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "platform/winsock.h"
+
+using namespace winsock;
+
+namespace {
+struct Pair {
+  int a, b;
+  Pair() {
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds);
+    a = fds[0];
+    b = fds[1];
+  }
+  ~Pair() {
+    ::close(a);
+    ::close(b);
+  }
+};
+}  // namespace
+
+class QtBlockingWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallBlockingWait(&wait);
+    platform::InstallTimerService(&timers);
+  }
+  void TearDown() override {
+    InstallBlockingWait(nullptr);
+    platform::InstallTimerService(nullptr);
+  }
+  QtBlockingWait wait;
+  QtTimerService timers;
+};
+
+TEST_F(QtBlockingWaitTest, TimerFiresAndCancelEndsTheWaitingRecv) {
+  Pair pair;
+  int ticks = 0;
+  // A tick of the service's timer, as the reply timer's would come.
+  timers.setTimer(20, 5, [&] {
+    if (++ticks == 3) {
+      EXPECT_TRUE(WSAIsBlocking());
+      WSACancelBlockingCall();
+    }
+  });
+  char c;
+  EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+  EXPECT_EQ(ticks, 3);
+  timers.killTimer(20);
+}
+
+TEST_F(QtBlockingWaitTest, DataArrivingWakesTheWaitAndOtherEventsRun) {
+  Pair pair;
+  bool otherRan = false;
+  QTimer::singleShot(1, [&] { otherRan = true; });
+  QTimer::singleShot(20, [&] { ::send(pair.b, "ok", 2, 0); });
+  char buf[4] = {};
+  EXPECT_EQ(recv(pair.a, buf, sizeof buf), 2);
+  EXPECT_STREQ(buf, "ok");
+  EXPECT_TRUE(otherRan);
+}
+
+TEST_F(QtBlockingWaitTest, AfterQuitEveryWaitCountsAsCancelled) {
+  Pair pair;
+  QTimer::singleShot(1, [] { QCoreApplication::exit(0); });
+  char c;
+  EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+}
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
