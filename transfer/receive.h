@@ -1,0 +1,55 @@
+// Receiving: one transfer from the server into a local file (RETR, and the
+// LIST and NLST of the listings), the TYPE step shared with sending, and the
+// data loop that writes what arrives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ftp/control_connection.h"
+
+// Block sizes of the data loops (RBP, SBP): what the options dialog allows.
+constexpr uint16_t kMinBlockSize = 80;
+constexpr uint16_t kMaxBlockSize = 4096;
+// Received data go to the file through one buffer of this size.
+constexpr std::size_t kFileBufferSize = 64 * 1024;
+// The quoted command of QuoteCommandArgument holds this many bytes with its end.
+constexpr std::size_t kQuoteBufferSize = 100;
+// Command 8100: the main window's mode buttons follow transferMode.
+constexpr int kShowModeCommand = 8100;
+// What a transfer returns when its data loop failed (cancelled, broken, the
+// local file not written) although the server's completion reply was 2xx.
+constexpr int kTransferFailedClass = 4;
+
+// How the last data loop ended, for its driver's result.
+struct DataLoopState {
+  uint32_t total = 0;    // bytes of the transfer
+  bool failed = false;   // the statistics line said "failed", or nothing moved
+};
+extern DataLoopState dataLoop;
+
+// Block size of a setting, held to kMinBlockSize..kMaxBlockSize.
+uint16_t BlockSize(uint16_t setting);
+
+// Sends TYPE when the letter differs from lastTypeSent ("TYPE L 8" for 'L');
+// the reply is not checked.
+void SelectTransferType(SOCKET controlSocket, char type);
+
+// One receiving transfer: TYPE, PASV or PORT, the command, the data into the
+// file at localPath, the completion reply. 0 when no transfer took place,
+// else the completion reply's class (2 for success; kTransferFailedClass when
+// the data loop failed). The command may be rewritten in place (quoted).
+int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localPath, char type);
+
+// Reads the data connection to its end (or a cancel) into the file; type A
+// line ends become LF. 1 when it was read, 0 when nothing could be read.
+int ReceiveLoop(SOCKET dataSocket, const char* localPath);
+
+// "RETR ABC.DATA" becomes "RETR 'ABC.DATA'", cut to kQuoteBufferSize - 1
+// characters; a command without an argument stays as it is.
+void QuoteCommandArgument(std::string& command);
+
+// Whether the file can be opened for writing, found without truncating it,
+// and without leaving a file behind where there was none.
+bool CanWriteLocalFile(const char* path);
