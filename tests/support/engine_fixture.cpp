@@ -8,6 +8,7 @@
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
+#include "ftp/logon.h"
 #include "ftp/server_types.h"
 #include "profiles/session_profile.h"
 #include "transfer/transfer_progress.h"
@@ -24,6 +25,7 @@ void EngineTest::SetUp() {
   ResetPrompts();
   ResetControlConnection();
   ResetServerCaps();
+  ResetLogon();
   ResetProfiles();
   ResetTransferProgress();
   InstallScreen(&fake);
