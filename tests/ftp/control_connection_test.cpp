@@ -1,0 +1,262 @@
+// The control connection on the wire: each case is a server script, what the
+// client does, the commands the server must receive and the log it must write.
+#include "ftp/control_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "profiles/session_profile.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/scripted_ftp_server.h"
+
+using namespace ftptest;
+using Lines = std::vector<std::string>;
+
+struct WireCase {
+  const char* name;
+  Script script;
+  std::function<int(SOCKET)> act;  // returns what the test compares with `result`
+  Lines commands;                   // what the server received, in order
+  Lines log;                        // the log after connecting, whole lines
+  int result;
+  int lastReplyCode;
+};
+
+class ControlConnectionWire : public EngineTest {
+ protected:
+  void run(const WireCase& c) {
+    SCOPED_TRACE(c.name);
+    fake.logOpen = true;  // the log window receives whole lines
+    ScriptedFtpServer server(c.script);
+    SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
+    ASSERT_GE(s, 0);
+    fake.logWindow.clear();
+    EXPECT_EQ(c.act(s), c.result);
+    EXPECT_EQ(control.lastReplyCode, c.lastReplyCode);
+    EXPECT_EQ(fake.logWindow, c.log);
+    EXPECT_EQ(control.busyCount, 0);
+    winsock::closesocket(s);
+    server.waitDone(2000);
+    EXPECT_EQ(server.received(), c.commands);
+  }
+};
+
+TEST_F(ControlConnectionWire, Replies) {
+  const std::string longText(1000, 'a');
+  const WireCase cases[] = {
+      {"four-line reply with other codes inside",
+       {{reply("220-Welcome\r\n   indented text\r\n230 other\r\n220 ready\r\n")}, {}},
+       [](SOCKET s) { return ReadReply(s); },
+       {},
+       {"220-Welcome", "   indented text", "230 other", "220 ready"},
+       2, 220},
+      {"a first line ends the reply; what is queued is read by the next call",
+       {{reply("220 ready\r\n")}, {{"NOOP", {reply("200 ok\r\n211 queued\r\n"), silence()}}}},
+       [](SOCKET s) {
+         ReadReply(s);
+         int first = FtpCommand(s, "NOOP");
+         control.lastReplyCode = 0;
+         return first * 10 + ReadReply(s);
+       },
+       {"NOOP"},
+       {"220 ready", "NOOP", "200 ok", "211 queued"},
+       22, 211},
+      {"two replies in one chunk: the second waits in pendingInput",
+       {{reply("220 hi\r\n")}, {{"USER u", {reply("331 ok\r\n230 in\r\n"), silence()}}}},
+       [](SOCKET s) {
+         ReadReply(s);
+         int first = FtpCommand(s, "USER %s", "u");
+         EXPECT_NE(control.pending, nullptr);
+         control.lastReplyCode = 0;
+         return first * 10 + ReadReply(s);  // a wait here would time out: the clock runs
+       },
+       {"USER u"},
+       {"220 hi", "USER u", "331 ok", "230 in"},
+       32, 230},
+      {"a reply split over several chunks",
+       {{chunks({"22", "0 re", "ady\r", "\n"})}, {}},
+       [](SOCKET s) { return ReadReply(s); },
+       {},
+       {"220 ready"},
+       2, 220},
+      {"a first line without a code is skipped",
+       {{reply("hello there\r\n220 x\r\n")}, {}},
+       [](SOCKET s) { return ReadReply(s); },
+       {},
+       {"hello there", "220 x"},
+       2, 220},
+      {"a close in the middle of a reply gives 421, class 4",
+       {{reply("220-partial\r\n"), closeControl()}, {}},
+       [](SOCKET s) { return ReadReply(s); },
+       {},
+       {"220-partial", ""},
+       4, 421},
+      {"PASS and ACCT are masked in any case; the wire gets them whole",
+       {{reply("220 hi\r\n")},
+        {{"pass secret", {reply("332 acct\r\n")}}, {"Acct 1234", {reply("230 ok\r\n")}}}},
+       [](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "pass %s", "secret") * 10 + FtpCommand(s, "Acct %s", "1234");
+       },
+       {"pass secret", "Acct 1234"},
+       {"220 hi", "PASS xxxxxx", "332 acct", "Acct xxxxxx", "230 ok"},
+       32, 230},
+      {"trailing blanks are removed before sending",
+       {{reply("220 hi\r\n")}, {{"NOOP", {reply("200 ok  \r\n")}}}},
+       [](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "NOOP   ");
+       },
+       {"NOOP"},
+       {"220 hi", "NOOP   ", "200 ok"},
+       2, 200},
+      {"a command longer than 289 characters is refused, not cut",
+       {{reply("220 hi\r\n")}, {}},
+       [&](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "CWD %s", std::string(286, 'd').c_str());
+       },
+       {},
+       {"220 hi", "command longer than 289 characters, not sent"},
+       0, 0},
+      {"a line break inside an argument is refused",
+       {{reply("220 hi\r\n")}, {}},
+       [](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "DELE %s", "a\r\nRMD b");
+       },
+       {},
+       {"220 hi", "command contains a line break, not sent"},
+       0, 0},
+      {"a typed command with % is sent as typed",
+       {{reply("220 hi\r\n")}, {{"SITE 100%s", {reply("200 ok\r\n")}}}},
+       [](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "%s", "SITE 100%s");
+       },
+       {"SITE 100%s"},
+       {"220 hi", "SITE 100%s", "200 ok"},
+       2, 200},
+  };
+  for (const WireCase& c : cases) {
+    ResetControlConnection();
+    run(c);
+  }
+}
+
+TEST_F(ControlConnectionWire, LineOf942BytesOrMoreIsCutAndItsRestReadAsAFurtherLine) {
+  std::string text = "200-" + std::string(1200, 'a');
+  ScriptedFtpServer server(Script{{reply(text + "\r\n200 end\r\n")}, {}});
+  SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
+  fake.logOpen = true;
+  fake.logWindow.clear();
+  EXPECT_EQ(ReadReply(s), 2);
+  ASSERT_GE(fake.logWindow.size(), 3u);
+  EXPECT_GE(fake.logWindow[0].size(), 942u);
+  EXPECT_LE(fake.logWindow[0].size(), 1023u);
+  std::string joined;
+  for (size_t i = 0; i + 1 < fake.logWindow.size(); ++i) joined += fake.logWindow[i];
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(fake.logWindow.back(), "200 end");
+  winsock::closesocket(s);
+}
+
+TEST_F(ControlConnectionWire, ReplyTimerCancelsASilentRecvAfterTimeoutOverFiveTicks) {
+  struct Case {
+    uint16_t timeout;
+    uint32_t elapsedMs;
+  } cases[] = {{65, 65000}, {12, 10000}, {3, 5000}};  // under 5 s: one tick
+  onEachWait([this] { clock.advance(1000); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeout);
+    ResetMessageLog();
+    currentProfile.timeout = c.timeout;
+    ScriptedFtpServer server(Script{{silence()}, {}});
+    SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
+    uint32_t start = clock.tickCount();
+    EXPECT_EQ(ReadReply(s), 4);
+    EXPECT_EQ(clock.tickCount() - start, c.elapsedMs);
+    EXPECT_EQ(control.lastReplyCode, 421);
+    auto lines = logLines();
+    EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
+              (Lines{"Timer cancelled blocking call", "rl-recv: Blocking call cancelled", ""}));
+    winsock::closesocket(s);
+  }
+}
+
+TEST_F(ControlConnectionWire, NotConnectedAndClosing) {
+  EXPECT_EQ(FtpCommand(-1, "NOOP"), 0);
+  EXPECT_EQ(logLines(), (Lines{"NOOP", "Not connected"}));
+  EXPECT_EQ(ReadReply(-1), 0);
+  EXPECT_EQ(ReadReplyLine(-1), 0);
+  std::string noop = "NOOP";
+  EXPECT_EQ(SendCommandLine(-1, noop), -1);
+  EXPECT_EQ(CloseSocketLogged(-1), -1);
+
+  settings.VERBOSE = 1;
+  ScriptedFtpServer server(Script{{reply("220 hi\r\n")}, {}});
+  SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
+  EXPECT_EQ(CloseSocketLogged(s), -1);
+  EXPECT_EQ(logLines().back(), "[" + std::to_string(s) + "] Socket closed.");
+}
+
+TEST_F(ControlConnectionWire, ConnectFailuresAreLogged) {
+  int closedPort;
+  {
+    ScriptedFtpServer gone(Script{});
+    closedPort = gone.port();
+  }
+  EXPECT_EQ(ConnectToHost("127.0.0.1", static_cast<uint16_t>(closedPort), "tcp"), -1);
+  EXPECT_EQ(logLines().back(), "can't connect to 127.0.0.1 - connection refused");
+
+  winsock::SetHostResolver([](const char*) { return std::nullopt; });
+  EXPECT_EQ(ConnectToHost("no.such.host", 21, "tcp"), -1);
+  EXPECT_EQ(logLines().back(), "can't get \"no.such.host\" host entry");
+  EXPECT_EQ(ConnectToHost("127.0.0.1", 21, "xyz"), -1);
+  EXPECT_EQ(logLines().back(), "can't get \"xyz\" protocol entry");
+}
+
+TEST_F(ControlConnectionWire, DottedAddressIsNeverLookedUpByName) {
+  ScriptedFtpServer server(std::vector<Script>{Script{{reply("220 a\r\n")}, {}},
+                                              Script{{reply("220 b\r\n")}, {}}});
+  Lines asked;
+  winsock::SetHostResolver([&](const char* name) -> std::optional<std::vector<uint32_t>> {
+    asked.emplace_back(name);
+    return std::vector<uint32_t>{winsock::inet_addr("127.0.0.1")};
+  });
+  SOCKET a = ConnectToHost("127.0.0.1", server.port(), "tcp");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_GE(a, 0);
+  auto lines = logLines();
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 2), (Lines{"- -", "connecting to 127.0.0.1 ..."}));
+  EXPECT_EQ(lines[2], "Connected to 127.0.0.1 port " + std::to_string(server.port()));
+  EXPECT_EQ(ntohs(control.dataPeerAddress.port), 20);
+  winsock::closesocket(a);
+  server.waitDone(500);
+
+  SOCKET b = ConnectToHost("1host.example", server.port(), "tcp");  // no digit after the dot
+  EXPECT_EQ(asked, Lines{"1host.example"});
+  EXPECT_GE(b, 0);
+  winsock::closesocket(b);
+}
+
+TEST(WinsockErrorText, KnownCodesHaveTheirTextsAndOthersTheirNumber) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
+      {10092, "Winsock version not supported"}, {11002, "Host not found or server failure"},
+      {10004, "Blocking call cancelled"},      {10035, "socket marked as non-blocking and SO_LINGER set not 0"},
+      {10049, "address not available"},        {10045, "error 10045"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WinsockErrorText(c.code), c.text) << c.code;
+}
+
+TEST(StripTrailingBlanks, RemovesSpacesTabsCrAndLfOnlyAtTheEnd) {
+  char text[] = " a b \t\r\n ";
+  StripTrailingBlanks(text);
+  EXPECT_STREQ(text, " a b");
+}
