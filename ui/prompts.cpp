@@ -18,8 +18,14 @@ void formatQuestion(const char* format, va_list args) {
   if (std::vsnprintf(text, sizeof text, format, args) >= 0) promptText = text;
 }
 
+// At most `limit` characters, never cutting a UTF-8 sequence in two.
 std::string fitted(const std::string& s, std::size_t limit) {
-  return s.size() > limit ? s.substr(0, limit) : s;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    bool continuation = (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+    if (!continuation && chars++ == limit) return s.substr(0, i);
+  }
+  return s;
 }
 
 int run(PromptKind kind, const std::string& initial) {
