@@ -13,6 +13,7 @@
 #include "profiles/session_profile.h"
 #include "transfer/transfer_progress.h"
 #include "ui/prompts.h"
+#include "ui/startup.h"
 
 void EngineTest::SetUp() {
   char tmpl[] = "/tmp/ferrix-test-XXXXXX";
@@ -27,6 +28,7 @@ void EngineTest::SetUp() {
   ResetServerCaps();
   ResetLogon();
   ResetProfiles();
+  ResetStartup();
   ResetTransferProgress();
   InstallScreen(&fake);
   platform::InstallTimerService(&clock);
