@@ -150,14 +150,16 @@ void QtProgressView::openDialog(int direction, const DialogRect& where) {
   auto* dialog = new ProgressDialog(owner_);
   dialog_ = dialog;
   QPoint place(where.left, where.top);
-  if (where.isZero() || !onSomeScreen(place)) place = centredPosition(owner_, dialog->size());
-  dialog->move(place);
+  const bool centre = where.isZero() || !onSomeScreen(place);
+  dialog->move(centre ? centredPosition(owner_, dialog->size()) : place);
   // Only take the keyboard from our own main window, never from another
   // program the user went on with.
   QWidget* active = QApplication::activeWindow();
   bool activate = active && (!owner_ || active == owner_->window());
   dialog->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
   dialog->show();
+  // The frame is known only once shown; centre the whole window.
+  if (centre) dialog->move(centredPosition(owner_, dialog->frameGeometry().size()));
   if (activate) dialog->activateWindow();
 }
 

@@ -1,0 +1,164 @@
+#include "transfer/progress_dialog.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "core/config_store.h"
+#include "ftp/control_connection.h"
+#include "platform/winsock.h"
+#include "tests/support/engine_fixture.h"
+#include "ui/prompts.h"
+
+namespace {
+
+constexpr const char* kBigZip = "150 Opening BINARY mode data connection for big.zip (123456 bytes).";
+
+class ProgressDialogTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    InstallProgressView(&view);
+    settings.HASH = 1;
+    promptText = kBigZip;
+  }
+  void TearDown() override {
+    InstallProgressView(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EngineTest::TearDown();
+  }
+  ProgressDialog* open() {
+    ShowTransferDialog(kReceiving);
+    return view.dialog();
+  }
+  template <typename T>
+  T* child(const char* id) {
+    return view.dialog()->findChild<T*>(QString::fromLatin1(id));
+  }
+
+  QWidget owner;
+  QtProgressView view{&owner};
+};
+
+TEST_F(ProgressDialogTest, CaptionControlsAndTexts) {
+  ProgressDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->windowTitle(), "Xfer Status");
+
+  auto* info = child<QLabel>("831");
+  auto* count = child<QLabel>("104");
+  auto* bar = child<ProgressBarStatic>("116");
+  auto* button = child<QPushButton>("2");
+  ASSERT_TRUE(info && count && bar && button);
+  EXPECT_EQ(info->text(), kBigZip);
+  EXPECT_EQ(info->textFormat(), Qt::PlainText);
+  EXPECT_EQ(button->text(), "Fuck it!");
+  EXPECT_TRUE(bar->barShown());
+
+  // The template's order from the top: info, bar, then count and button side by side.
+  EXPECT_LT(info->geometry().bottom(), bar->geometry().top());
+  EXPECT_LT(bar->geometry().bottom(), count->geometry().top());
+  EXPECT_LT(count->geometry().right(), button->geometry().left());
+  EXPECT_TRUE(dialog->rect().contains(button->geometry()));
+
+  UpdateTransferProgress(61728);
+  EXPECT_EQ(count->text(), "61728");
+  EXPECT_EQ(bar->percent(), 50);
+  EXPECT_EQ(bar->text(), "50%");
+  UpdateTransferProgress(0);
+  EXPECT_EQ(count->text(), "");
+}
+
+TEST_F(ProgressDialogTest, InfoWithoutSizeLeavesAnEmptyStatic) {
+  promptText = "150 Opening ASCII mode data connection for <b>/bin/ls</b>.";
+  open();
+  UpdateTransferProgress(4096);
+  EXPECT_FALSE(child<ProgressBarStatic>("116")->barShown());
+  EXPECT_EQ(child<QLabel>("104")->text(), "4096");
+  EXPECT_EQ(child<QLabel>("831")->text(), QString::fromLatin1(promptText.c_str()));
+}
+
+TEST_F(ProgressDialogTest, BarIsFilledFromTheLeft) {
+  ProgressBarStatic bar;
+  bar.resize(273, 15);  // the bar is 200 pixels: whole hundreds of the width
+  bar.setBarShown(true);
+  const QRgb grey = qRgb(192, 192, 192), white = qRgb(255, 255, 255);
+  struct Case {
+    uint16_t percent;
+    QRgb at25, at175;
+  };
+  for (const Case& c : {Case{0, white, white}, Case{50, grey, white}, Case{100, grey, grey},
+                        Case{180, grey, grey}}) {
+    bar.setProgress(c.percent, QString::number(c.percent) + "%");
+    QImage image = bar.grab().toImage();
+    EXPECT_EQ(image.pixel(25, 7), c.at25) << c.percent;
+    EXPECT_EQ(image.pixel(175, 7), c.at175) << c.percent;
+    EXPECT_NE(image.pixel(230, 7), white) << c.percent;
+    EXPECT_NE(image.pixel(230, 7), grey) << c.percent;
+  }
+}
+
+TEST_F(ProgressDialogTest, OpensCentredThenWhereItWasClosed) {
+  ProgressDialog* dialog = open();
+  QPoint ownerCentre = owner.mapToGlobal(QPoint(300, 200));
+  QPoint dialogCentre = dialog->frameGeometry().topLeft() +
+                        QPoint(dialog->frameGeometry().width() / 2, dialog->frameGeometry().height() / 2);
+  EXPECT_LE((dialogCentre - ownerCentre).manhattanLength(), 2);
+
+  dialog->move(150, 120);
+  CloseTransferDialog();
+  EXPECT_EQ(view.dialog(), nullptr);
+  EXPECT_EQ(control.cancelFlag, 0);
+  dialog = open();
+  EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(150, 120));
+}
+
+TEST_F(ProgressDialogTest, ClosingItAnyWayCancels) {
+  const std::pair<const char*, std::function<void(ProgressDialog*)>> ways[] = {
+      {"button", [](ProgressDialog* d) { QTest::mouseClick(d->button(), Qt::LeftButton); }},
+      {"close box", [](ProgressDialog* d) { d->close(); }},
+      {"Escape", [](ProgressDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"Enter", [](ProgressDialog* d) { QTest::keyClick(d->button(), Qt::Key_Return); }},
+  };
+  for (const auto& [name, closeIt] : ways) {
+    control.cancelFlag = 0;
+    QPointer<ProgressDialog> dialog = open();
+    closeIt(dialog);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(control.cancelFlag, 1) << name;
+    EXPECT_TRUE(dialog.isNull()) << name;
+    EXPECT_FALSE(transferProgress.transferDialog) << name;
+    EXPECT_EQ(view.dialog(), nullptr) << name;
+  }
+}
+
+TEST_F(ProgressDialogTest, TheButtonStopsABlockingCall) {
+  open();
+  winsock::SOCKET listener = winsock::socket(winsock::AF_INET_, winsock::SOCK_STREAM_, 0);
+  ASSERT_EQ(winsock::bind(listener, {winsock::AF_INET_, 0, winsock::inet_addr("127.0.0.1")}), 0);
+  ASSERT_EQ(winsock::listen(listener, 1), 0);
+  onEachWait([&] {
+    if (view.dialog()) view.dialog()->button()->click();
+  });
+  EXPECT_EQ(winsock::accept(listener, nullptr), -1);
+  EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAEINTR);
+  EXPECT_EQ(control.cancelFlag, 1);
+  winsock::closesocket(listener);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Test discovery runs this binary without the test environment.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
