@@ -40,6 +40,8 @@ QLabel* staticText(QWidget* parent, const char* id, const QString& text, const Q
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setGeometry(where);
+  // A fixed size spares a layout request for every new byte count.
+  label->setFixedSize(where.size());
   return label;
 }
 
