@@ -2,6 +2,7 @@
 // directly or through one of the firewall styles of the FIREWALL section.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,8 +10,10 @@
 
 struct SessionProfile;
 
-// The firewall's credentials, shared with the advanced profile dialog. The
-// password stays for the rest of the run once typed at the prompt.
+// The firewall's settings as the advanced profile dialog shows them. The
+// logon reads the host afresh from the FIREWALL section and fills in the user
+// and the password; a password typed at its prompt stays for the rest of the
+// run.
 struct FirewallCredentials {
   std::string firewallHost;
   std::string firewallUser;
