@@ -10,6 +10,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
 #include "ftp/server_types.h"
+#include "listing/listing_state.h"
 #include "profiles/session_profile.h"
 #include "transfer/transfer_progress.h"
 #include "ui/prompts.h"
@@ -28,6 +29,7 @@ void EngineTest::SetUp() {
   ResetServerCaps();
   ResetLogon();
   ResetProfiles();
+  ResetListingState();
   ResetStartup();
   ResetTransferProgress();
   InstallScreen(&fake);

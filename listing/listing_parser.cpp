@@ -1,0 +1,123 @@
+#include "listing/listing_parser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "ftp/server_types.h"
+#include "listing/list_box.h"
+#include "listing/listing_rules.h"
+#include "listing/listing_state.h"
+#include "profiles/session_profile.h"
+
+namespace {
+
+struct RuleRow {
+  uint16_t hostType;
+  ListingRule rule;
+};
+
+constexpr RuleRow kListingRules[] = {
+    {kHostAuto, UnixStyleRule},         {kHostChameleon, NameFirstRule},
+    {kHostPcTcp, PcTcpRule},            {kHostIbmPcTcp, NameLastRule},
+    {kHostIbmVm, IbmVmRule},            {kHostKa9q, TwoColumnRule},
+    {kHostNcsa, NameFirstRule},         {kHostSiNt, UnixStyleRule},
+    {kHostSuperTcp, NameFirstRule},     {kHostExos, UnixStandardRule},
+    {kHostUnix, UnixStandardRule},      {kHostVmsMultinet, VmsRule},
+    {kHostVmsUcx, VmsRule},             {kHostWinQvt, BareNameRule},
+    {kHostMacNcsa, BareNameRule},       {kHostFerrixServer, FixedColumnRule},
+    {kHostMicrosoftNt, NameLastRule},   {kHostAs400, As400Rule},
+    {kHostMvs, MvsRule},                {kHostRsx11m, VmsRule},
+    {kHostSolaris, UnixStyleRule},      {kHostOs9, Os9Rule},
+    {kHostMorvenix, MorvenixRule},      {kHostBullGcos, GcosRule},
+    {kHostMvsKnet, MvsKnetRule},        {kHostAmiga, NameLastRule},
+    {kHostCdcCyber, CdcCyberRule},      {kHostR1000, R1000Rule},
+};
+static_assert(std::size(kListingRules) == kHostTypeCount);
+
+bool IsDotName(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The entry being composed; kept between calls so that a long entry does
+// not cost an allocation per line.
+std::string& EntryBuffer() {
+  static std::string entry;
+  return entry;
+}
+
+}  // namespace
+
+ListingRule ListingRuleFor(uint16_t hostType) {
+  for (const RuleRow& row : kListingRules)
+    if (row.hostType == hostType) return row.rule;
+  return UnixStyleRule;
+}
+
+void ParseListingLine(char* line) {
+  uint16_t type = currentProfile.hostType;
+  ListingRuleFor(type)(line, type);
+}
+
+int ParseListing(const char* path) {
+  ListingState& s = listingState;
+  uint16_t type = currentProfile.hostType;
+  // RSX-11M directories have no parent, and its directory list keeps the
+  // directories of earlier listings.
+  if (s.remoteDirList && type != kHostRsx11m) {
+    s.remoteDirList->resetContent();
+    s.remoteDirList->addString("..");
+  }
+  if (s.remoteFileList) {
+    s.remoteFileList->resetContent();
+    s.remoteFileList->setHorizontalExtent(0);
+  }
+  s.widestEntry = 0;
+
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    LogPrintf("couldn't open %s for read.", path);
+    return 0;
+  }
+  ListingRule rule = ListingRuleFor(type);
+  ListingLineReader reader(file);
+  char line[kListingLineSize];
+  while (reader.next(line)) {
+    StripTrailingBlanks(line);
+    rule(line, type);
+  }
+  std::fclose(file);
+  return 0;
+}
+
+void AddRemoteDir(const char* name) {
+  ListBox* list = listingState.remoteDirList;
+  if (!list || name[0] == '\0' || IsDotName(name)) return;
+  // The RSX-11M list survives from listing to listing: list each directory once.
+  if (currentProfile.hostType == kHostRsx11m && list->findExact(name) >= 0) return;
+  list->addString(name);
+}
+
+void AddRemoteFile(const char* name, const char* info) {
+  ListingState& s = listingState;
+  ListBox* list = s.remoteFileList;
+  if (!list || name[0] == '\0' || IsDotName(name)) return;
+  std::string_view entry = name;
+  if (settings.LONGDIR && info) {
+    std::string& e = EntryBuffer();
+    e.assign(name);
+    if (e.size() < kEntryNameWidth) e.append(kEntryNameWidth - e.size(), ' ');
+    e.append(kEntrySeparator);
+    e.append(info);
+    entry = e;
+  }
+  list->addString(entry);
+  if (static_cast<int>(entry.size()) > s.widestEntry) {
+    s.widestEntry = static_cast<int>(entry.size());
+    list->setHorizontalExtent(list->textExtent(entry) + kExtentMarginUnits * s.unitX);
+  }
+}

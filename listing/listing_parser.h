@@ -1,0 +1,32 @@
+// The listing parser: reads a received listing file and fills the remote
+// directory and file lists by the rule of the session's host type.
+#pragma once
+
+#include <cstdint>
+
+#include "listing/listing_line_reader.h"
+
+// A file entry with LONGDIR on: the name padded to 12 characters, the
+// separator, then the information text.
+constexpr const char* kEntrySeparator = "\t| ";
+constexpr int kEntryNameWidth = 12;
+// The file list scrolls this many layout units beyond its widest entry.
+constexpr int kExtentMarginUnits = 12;
+
+// One line (zero-terminated, trailing blanks already stripped) of a listing:
+// decides whether it names a directory, a file or nothing, and adds that.
+// Rules may change the line in place.
+using ListingRule = void (*)(char* line, uint16_t hostType);
+ListingRule ListingRuleFor(uint16_t hostType);
+
+// Both lists emptied (the directory list keeps its entries for host type
+// 6019 and gets ".." otherwise), then every line of the file parsed. Returns 0.
+int ParseListing(const char* path);
+// The rule of currentProfile.hostType applied to one line.
+void ParseListingLine(char* line);
+
+// A directory entry; nothing for "", "." or "..".
+void AddRemoteDir(const char* name);
+// A file entry; info nullptr means the rule supplies none. Nothing for "",
+// "." or "..".
+void AddRemoteFile(const char* name, const char* info);

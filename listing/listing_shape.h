@@ -1,0 +1,16 @@
+// Recognises the two listing shapes whose file names may hold blanks: the
+// Unix long listing and the DOS (IIS) listing. For those the name is all the
+// text after its fixed fields, not only the last word of the line.
+#pragma once
+
+enum class ListingShape { None, Unix, Dos };
+
+struct ShapeMatch {
+  ListingShape shape = ListingShape::None;
+  int nameColumn = -1;  // where the name begins; -1 without a shape
+};
+
+// Unix: a ten-character mode ("-rw-r--r--", an ACL mark "+", "." or "@" may
+// follow), links, owner, an optional group, size, month name, day, time or
+// year, then the name. DOS: date, time, "<DIR>" or a size, then the name.
+ShapeMatch FindListingShape(const char* line);

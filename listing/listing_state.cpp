@@ -1,0 +1,5 @@
+#include "listing/listing_state.h"
+
+ListingState listingState;
+
+void ResetListingState() { listingState = ListingState{}; }

@@ -1,0 +1,101 @@
+#include "listing/listing_text.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+char* LastWord(char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+  char* after = nullptr;
+  if (void* blank = memrchr(text, ' ', n)) {
+    after = static_cast<char*>(blank) + 1;
+  } else if (void* tab = memrchr(text, '\t', n)) {
+    after = static_cast<char*>(tab) + 1;
+  } else {
+    return text;
+  }
+  while (IsBlankOrTab(*after)) ++after;
+  return after;
+}
+
+void EndBeforeWord(char* line, char* word) {
+  if (word > line) word[-1] = '\0';
+}
+
+char* NextField(char* position) {
+  while (*position && !IsBlankOrTab(*position)) ++position;
+  while (IsBlankOrTab(*position)) ++position;
+  return position;
+}
+
+char* RemoveBlanks(char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+  while (*text == ' ') ++text;
+  char* out = text;
+  for (char* in = text; *in; ++in)
+    if (*in != ' ') *out++ = *in;
+  *out = '\0';
+  return text;
+}
+
+char* SqueezeInfo(char* text) {
+  // The look-ahead is at the unconverted next character, as when each
+  // deletion shifts the rest of the text left: a blank before a tab stays.
+  char* out = text;
+  for (char* in = text; *in; ++in) {
+    char c = *in == '\t' ? ' ' : *in;
+    if ((c == ' ' && in[1] == ' ') || c == '-' || c == ':') continue;
+    *out++ = c;
+  }
+  *out = '\0';
+  return text;
+}
+
+bool HasDirMarker(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    if (*p == ' ') {
+      if ((p[1] == 'D' && p[2] == 'I' && p[3] == 'R' && p[4] == ' ') ||
+          (p[1] == 'd' && p[2] == 'i' && p[3] == 'r' && p[4] == ' ') ||
+          (p[1] == 'D' && p[2] == 'i' && p[3] == 'r' && p[4] == ' '))
+        return true;
+    } else if (*p == '<') {
+      if (StartsWith(p, "<DIR>") || StartsWith(p, "<DIRECTORY>") || StartsWith(p, "<dir>")) return true;
+    }
+  }
+  return false;
+}
+
+bool RemoveTrailingSlash(char* text) {
+  size_t n = std::strlen(text);
+  if (n == 0 || (text[n - 1] != '/' && text[n - 1] != '\\')) return false;
+  text[n - 1] = '\0';
+  return true;
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+  for (; *prefix; ++prefix, ++text)
+    if (*text != *prefix) return false;
+  return true;
+}
+
+char* TextFrom(char* line, std::size_t column) { return line + strnlen(line, column); }
+
+void EndAt(char* line, std::size_t column) {
+  if (strnlen(line, column) == column) line[column] = '\0';
+}
+
+void EndAtFirstBlank(char* line) {
+  if (char* blank = std::strchr(line, ' ')) *blank = '\0';
+}
+
+char* RemoveTrailingBlanks(char* text) {
+  std::size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+  return text;
+}

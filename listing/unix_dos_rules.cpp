@@ -1,0 +1,187 @@
+// The rules for servers whose lines end with the name: Unix long listings
+// and the DOS-like listings of PC and NT servers.
+#include <cstring>
+#include <strings.h>
+
+#include "core/config_store.h"
+#include "ftp/server_types.h"
+#include "listing/listing_parser.h"
+#include "listing/listing_rules.h"
+#include "listing/listing_shape.h"
+#include "listing/listing_text.h"
+
+namespace {
+
+// Columns before the name that UNIX (standard) shows: the date and time, and
+// the right-aligned size column.
+constexpr int kDateBeforeName = 13;
+constexpr int kDateWidth = 12;
+constexpr int kSizeBeforeName = 22;
+constexpr int kSizeWidth = 8;
+
+struct LineName {
+  char* name;
+  ListingShape shape;
+  char before;  // what the end of the rest replaced; '\0' when nothing was ended
+};
+
+// Most names are the last word of the line, but a name with blanks in a Unix
+// or DOS listing would lose all but its last word: for those two shapes the
+// name is everything after the fields. The rest is ended before the name.
+LineName TakeName(char* line) {
+  ShapeMatch shape = FindListingShape(line);
+  char* name = shape.shape != ListingShape::None ? line + shape.nameColumn : LastWord(line);
+  LineName n{name, shape.shape, '\0'};
+  if (name > line) {
+    n.before = name[-1];
+    name[-1] = '\0';
+  }
+  return n;
+}
+
+bool HasShape(const LineName& n) { return n.shape != ListingShape::None; }
+
+bool HasFewerThanFour(const char* text) { return strnlen(text, 4) <= 3; }
+
+// A link listed whole ("name -> target") becomes its own name.
+void CutLinkTarget(char* name) {
+  if (char* arrow = std::strstr(name, " ->")) {
+    *arrow = '\0';
+    RemoveTrailingBlanks(name);
+  }
+}
+
+bool IsUnixDirectory(const char* rest) {
+  return rest[0] == 'd' || rest[0] == 'D' || (settings.VLINK != 0 && rest[0] == 'l') || HasDirMarker(rest);
+}
+
+bool IsLinkShownAsFile(const char* rest) { return settings.VLINK == 0 && rest[0] == 'l'; }
+
+bool IsUnixFile(const char* rest) {
+  return IsLinkShownAsFile(rest) || rest[0] == '-' || rest[0] == 'f' || rest[0] == 'F';
+}
+
+void AddUnixDirectory(char* rest, LineName& n) {
+  RemoveTrailingSlash(n.name);
+  if (HasShape(n)) {
+    CutLinkTarget(n.name);
+  } else if (char* arrow = std::strstr(rest, " ->")) {
+    *arrow = '\0';
+    n.name = LastWord(rest);
+  }
+  AddRemoteDir(n.name);
+}
+
+// Lines that begin with a date.
+void AddDatedFile(char* rest, const char* name) {
+  if (IsDigit(rest[0]) || (rest[0] == ' ' && IsDigit(rest[1]))) AddRemoteFile(name, rest);
+}
+
+// The information squeezed from a copy of the rest, which may be the name itself.
+const char* SqueezedCopy(const char* rest, char (&info)[kListingLineSize]) {
+  std::size_t n = strnlen(rest, kListingLineSize - 1);
+  std::memcpy(info, rest, n);
+  info[n] = '\0';
+  return SqueezeInfo(info);
+}
+
+// "Dec 24 10:30" and the size column, taken at fixed distances before the name.
+const char* FixedColumnInfo(const char* line, const char* name, char (&info)[kListingLineSize]) {
+  long c = name - line;
+  if (c < kSizeBeforeName) return SqueezedCopy(line, info);
+  const char* date = line + c - kDateBeforeName;
+  const char* size = line + c - kSizeBeforeName;
+  std::size_t d = strnlen(date, kDateWidth);
+  std::memcpy(info, date, d);
+  info[d++] = ' ';
+  std::size_t s = strnlen(size, kSizeWidth);
+  std::memcpy(info + d, size, s);
+  std::memset(info + d + s, ' ', kSizeWidth - s);
+  info[d + kSizeWidth] = '\0';
+  return SqueezeInfo(info);
+}
+
+}  // namespace
+
+void UnixStyleRule(char* line, uint16_t hostType) {
+  LineName n = TakeName(line);
+  char* rest = line;
+  if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
+  if (IsUnixDirectory(rest)) {
+    AddUnixDirectory(rest, n);
+    return;
+  }
+  if (hostType == kHostSiNt || IsUnixFile(rest)) {
+    if (IsLinkShownAsFile(rest)) {
+      // The information keeps the link's own name at its end.
+      if (HasShape(n)) {
+        if (std::strstr(n.name, " ->")) {
+          CutLinkTarget(n.name);
+          n.name[-1] = n.before;
+        }
+      } else if (char* arrow = std::strstr(rest, " ->")) {
+        *arrow = '\0';
+        n.name = LastWord(rest);
+      }
+    }
+    AddRemoteFile(n.name, rest);
+    return;
+  }
+  AddDatedFile(rest, n.name);
+}
+
+void UnixStandardRule(char* line, uint16_t hostType) {
+  LineName n = TakeName(line);
+  char* rest = line;
+  if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
+  if (IsUnixDirectory(rest)) {
+    AddUnixDirectory(rest, n);
+    return;
+  }
+  if (IsUnixFile(rest)) {
+    if (IsLinkShownAsFile(rest)) {
+      if (HasShape(n)) {
+        CutLinkTarget(n.name);
+      } else if (char* arrow = std::strstr(rest, " ->")) {
+        *arrow = '\0';
+        n.name = LastWord(rest);
+        EndBeforeWord(rest, n.name);
+      }
+    }
+    char info[kListingLineSize];
+    AddRemoteFile(n.name, FixedColumnInfo(line, n.name, info));
+    return;
+  }
+  AddDatedFile(rest, n.name);
+}
+
+void NameLastRule(char* line, uint16_t hostType) {
+  if (strncasecmp(line, "Dirs:", 5) == 0) return;
+  ShapeMatch shape = FindListingShape(line);
+  bool shaped = shape.shape != ListingShape::None;
+  char* name = shaped ? line + shape.nameColumn : LastWord(line);
+  if (name[0] == '\0') return;
+  // The marker belongs to the fields; a name with blanks may hold " DIR " itself.
+  bool marker;
+  if (shaped) {
+    char before = name[-1];
+    name[-1] = '\0';
+    marker = HasDirMarker(line);
+    name[-1] = before;
+  } else {
+    marker = HasDirMarker(line);
+  }
+  if (marker || StartsWith(line, "drwx") || StartsWith(line, "dr-")) {
+    AddRemoteDir(name);
+    return;
+  }
+  EndBeforeWord(line, name);
+  if (shape.shape == ListingShape::Unix && line[0] == 'l') CutLinkTarget(name);
+  char info[kListingLineSize];
+  AddRemoteFile(name, SqueezedCopy(line, info));
+}
+
+void PcTcpRule(char* line, uint16_t hostType) {
+  EndAt(line, 30);
+  NameLastRule(line, hostType);
+}
