@@ -126,10 +126,10 @@ void identifyFromHelpLine(const char* line) {
 bool endsReply(int code, const char* line) { return code >= 100 && code <= 599 && line[3] != '-'; }
 
 // HELP goes out and comes back unlogged: it is asked before every listing and
-// would bury the log. False when it could not be sent.
-bool scanHelp(SOCKET s) {
+// would bury the log. A failed send leaves the flags as they are.
+void scanHelp(SOCKET s) {
   std::string help = "HELP";
-  if (SendCommandLine(s, help) < static_cast<int>(help.size()) + 2) return false;
+  if (SendCommandLine(s, help) < static_cast<int>(help.size()) + 2) return;
   const char* line = control.replyLine;
   int code = ReadReplyLine(s);
   identifyFromHelpLine(line);
@@ -140,7 +140,6 @@ bool scanHelp(SOCKET s) {
     if (FindText(line, "DELE")) serverCaps.canDelete = 1;
     code = ReadReplyLine(s);
   }
-  return true;
 }
 
 }  // namespace
