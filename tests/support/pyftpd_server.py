@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""A pyftpdlib server for the wire tests, on 127.0.0.1.
+
+Usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous]
+The password comes in the environment (FERRIX_FTP_PASSWORD), not on the
+command line where every process could read it.
+
+Binds port 0 itself and prints "READY <port>" once it listens, so the
+fixture never races another program for the port. Prints
+"UNAVAILABLE <reason>" and exits 3 when pyftpdlib is not installed.
+The log (every command and reply) goes to stderr.
+"""
+
+import logging
+import os
+import sys
+
+
+def main():
+    try:
+        from pyftpdlib.authorizers import DummyAuthorizer
+        from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.servers import FTPServer
+    except ImportError as e:
+        print("UNAVAILABLE pyftpdlib is not installed for %s (%s)"
+              % (sys.executable, e), flush=True)
+        return 3
+
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if len(args) != 4:
+        print("usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous]",
+              file=sys.stderr)
+        return 2
+    root, user, pasv_min, pasv_max = args
+    password = os.environ.get("FERRIX_FTP_PASSWORD", "")
+
+    logging.basicConfig(stream=sys.stderr, level=logging.DEBUG,
+                        format="%(asctime)s %(message)s")
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    if "--anonymous" in sys.argv[1:]:
+        authorizer.add_anonymous(root)
+
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.passive_ports = range(int(pasv_min), int(pasv_max) + 1)
+
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("READY %d" % server.address[1], flush=True)
+    # The fixture stops reading after READY; nothing more may go to stdout.
+    sys.stdout = sys.stderr
+    server.serve_forever()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
