@@ -1,12 +1,15 @@
 // The program's entry point: the Qt application, the program's blocking wait,
-// timers and screen, then start-up. Until the main window exists, it reports
-// what start-up decided and shuts down again.
+// timers and screen, then start-up. Until the main window exists, it runs a
+// transfer named on the command line and ends with its status (0 only when
+// the transfer succeeded), or reports what start-up decided and shuts down.
 #include <QApplication>
 #include <cstdio>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "profiles/session_profile.h"
+#include "transfer/command_line_transfer.h"
+#include "transfer/progress_dialog.h"
 #include "ui/dialog_helpers.h"
 #include "ui/qt_event_wait.h"
 #include "ui/qt_screen.h"
@@ -52,12 +55,20 @@ int main(int argc, char** argv) {
   InstallScreen(&qtScreen);
 
   int code = StartWinsock();
+  bool transferFailed = false;
   if (code == 0) {
     QSize base = DialogBaseUnits();
     SetDialogBaseUnits(static_cast<uint16_t>(base.width()), static_cast<uint16_t>(base.height()));
     StartupPlan plan = PrepareStartup(JoinCommandLine(argc, argv), false);
     ShowWithBanner(plan.show, [](StartShow) {});
-    reportStartup(plan);
+    if (plan.command == kCommandLineTransferCommand) {
+      QtProgressView progress;
+      InstallProgressView(&progress);
+      transferFailed = CommandLineTransfer(plan.rest) != 1;
+      InstallProgressView(nullptr);
+    } else {
+      reportStartup(plan);
+    }
     ShutdownProgram();
     ReleaseControlFont();
   }
@@ -65,5 +76,5 @@ int main(int argc, char** argv) {
   InstallScreen(nullptr);
   platform::InstallTimerService(nullptr);
   winsock::InstallBlockingWait(nullptr);
-  return code == 0 ? 0 : 1;
+  return code == 0 && !transferFailed ? 0 : 1;
 }
