@@ -1,0 +1,39 @@
+// A fresh engine with the remote pane's two lists attached as memory lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "listing/list_box.h"
+#include "listing/listing_state.h"
+#include "tests/support/engine_fixture.h"
+
+class ListingTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    listingState.remoteDirList = &dirs;
+    listingState.remoteFileList = &files;
+  }
+  void TearDown() override {
+    ResetListingState();
+    EngineTest::TearDown();
+  }
+
+  MemoryListBox dirs{true};
+  MemoryListBox files{false};
+};
+
+// Text placed at fixed columns, blanks between: Columns({{0, "d"}, {54, "Folder"}}).
+struct Placed {
+  int column;
+  std::string text;
+};
+inline std::string Columns(const std::vector<Placed>& parts) {
+  std::string line;
+  for (const Placed& p : parts) {
+    if (line.size() < static_cast<size_t>(p.column)) line.resize(p.column, ' ');
+    line.replace(p.column, p.text.size(), p.text);
+  }
+  return line;
+}

@@ -1,0 +1,210 @@
+// ParseListing over whole files: the reading loop, the parent entry, the
+// entry widths, and lines that hold whatever a server may send.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/config_store.h"
+#include "ftp/server_types.h"
+#include "listing/listing_parser.h"
+#include "profiles/session_profile.h"
+#include "tests/listing/listing_fixture.h"
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class ParseListingTest : public ListingTest {
+ protected:
+  std::string writeListing(const std::string& text) {
+    std::string path = dir + "/listing.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  void parse(uint16_t hostType, const std::string& text) {
+    currentProfile.hostType = hostType;
+    ParseListing(writeListing(text).c_str());
+  }
+};
+
+const char kUnixListing[] =
+    "total 12\r\n"
+    "drwxr-xr-x   2 ftp      ftp           512 Dec 24 10:30 .\r\n"
+    "drwxr-xr-x   5 ftp      ftp           512 Dec 24 10:30 ..\r\n"
+    "drwxr-xr-x   2 ftp      ftp           512 Dec 24 10:30 pub\r\n"
+    "drwxr-xr-x   2 ftp      ftp           512 Dec 24 10:30 Beta\r\n"
+    "drwxr-xr-x   2 ftp      ftp           512 Dec 24 10:30 alpha\r\n"
+    "-rw-r--r--   1 ftp      ftp          1234 Dec 24 10:30 zeta.txt\r\n"
+    "-rw-r--r--   1 ftp      ftp            42 Dec 24  1994 Old Notes.txt\r\n"
+    "lrwxrwxrwx   1 ftp      ftp             7 Dec 24 10:30 latest -> pub/v2\r\n"
+    "-rw-r--r--   1 ftp      ftp             1 Dec 24 10:30 apple\r\n"
+    "\r\n";
+
+TEST_F(ParseListingTest, WholeUnixListingFillsBothLists) {
+  parse(kHostUnix, kUnixListing);
+  // Sorted without regard to case, ".." once among the names.
+  EXPECT_EQ(dirs.entries(), (Entries{"..", "alpha", "Beta", "pub"}));
+  // The file list keeps the listing's order.
+  EXPECT_EQ(files.entries(), (Entries{"zeta.txt", "Old Notes.txt", "latest", "apple"}));
+
+  settings.VLINK = 1;
+  settings.LONGDIR = 1;
+  ParseListing((dir + "/listing.txt").c_str());
+  EXPECT_EQ(dirs.entries(), (Entries{"..", "alpha", "Beta", "latest", "pub"}));
+  EXPECT_EQ(files.entries(), (Entries{"zeta.txt    \t| Dec 24 1030 1234", "Old Notes.txt\t| Dec 24 1994 42",
+                                      "apple       \t| Dec 24 1030 1"}));
+}
+
+TEST_F(ParseListingTest, SortedFileListWhenTheListIsMadeSorted) {
+  MemoryListBox sortedFiles(true);
+  listingState.remoteFileList = &sortedFiles;
+  parse(kHostUnix, kUnixListing);
+  EXPECT_EQ(sortedFiles.entries(), (Entries{"apple", "latest", "Old Notes.txt", "zeta.txt"}));
+}
+
+TEST_F(ParseListingTest, UnreadableFileLeavesOnlyTheParentAndLogs) {
+  files.addString("stale");
+  currentProfile.hostType = kHostUnix;
+  std::string path = dir + "/missing";
+  ParseListing(path.c_str());
+  EXPECT_EQ(dirs.entries(), Entries{".."});
+  EXPECT_TRUE(files.entries().empty());
+  ASSERT_FALSE(logLines().empty());
+  EXPECT_EQ(logLines().back(), "couldn't open " + path + " for read.");
+}
+
+TEST_F(ParseListingTest, RsxHasNoParentAndKeepsEarlierDirectoriesOnce) {
+  parse(kHostRsx11m, "001002.DIR;1\nFILE.TXT;1  3\n");
+  EXPECT_EQ(dirs.entries(), Entries{"[001,002]"});
+  parse(kHostRsx11m, "001003.DIR;1\n001002.DIR;1\n");
+  EXPECT_EQ(dirs.entries(), (Entries{"[001,002]", "[001,003]"}));
+  EXPECT_TRUE(files.entries().empty());
+
+  ParseListing((dir + "/nothing-here").c_str());
+  EXPECT_EQ(dirs.entries(), (Entries{"[001,002]", "[001,003]"}));
+}
+
+TEST_F(ParseListingTest, EveryParseStartsFromEmptyLists) {
+  parse(kHostUnix, kUnixListing);
+  ParseListing((dir + "/listing.txt").c_str());
+  EXPECT_EQ(dirs.entries(), (Entries{"..", "alpha", "Beta", "pub"}));
+  EXPECT_EQ(files.count(), 4);
+  parse(kHostUnix, "total 0\n");
+  EXPECT_EQ(dirs.entries(), Entries{".."});
+  EXPECT_EQ(files.count(), 0);
+  EXPECT_EQ(files.horizontalExtent(), 0);
+  EXPECT_EQ(listingState.widestEntry, 0);
+}
+
+TEST_F(ParseListingTest, LongLinesAreReadInPiecesOf179) {
+  std::string longName(400, 'x');
+  std::string exact(179, 'y');
+  // MAC NCSA takes each line whole, so each piece shows as an entry.
+  parse(kHostMacNcsa, longName + "\n" + exact + "\n" + "last");
+  EXPECT_EQ(files.entries(), (Entries{std::string(179, 'x'), std::string(179, 'x'), std::string(42, 'x'),
+                                      exact, "last"}));
+}
+
+TEST_F(ParseListingTest, MeasuresOnlyWhenTheWidestEntryGrows) {
+  std::string text;
+  int longest = 0;
+  for (int i = 0; i < 500; ++i) {
+    int length = 1 + i / 5;
+    longest = length;
+    text += std::string(length, 'a' + i % 26) + "\n";
+  }
+  listingState.unitX = 6;
+  parse(kHostMacNcsa, text);
+  EXPECT_EQ(files.count(), 500);
+  EXPECT_EQ(files.measureCount(), longest);
+  EXPECT_EQ(listingState.widestEntry, longest);
+  EXPECT_EQ(files.horizontalExtent(), longest * kEngineCharWidth + 12 * 6);
+}
+
+TEST_F(ParseListingTest, WidestEntryCountsTheWholeLongEntry) {
+  settings.LONGDIR = 1;
+  parse(kHostUnix, "-rw-r--r--   1 ftp      ftp          1234 Dec 24 10:30 readme\n");
+  EXPECT_EQ(listingState.widestEntry, 12 + 3 + 16);
+  EXPECT_EQ(files.measureCount(), 1);
+}
+
+TEST_F(ParseListingTest, ParsingWithoutListsAttachedAddsNothing) {
+  listingState.remoteDirList = nullptr;
+  listingState.remoteFileList = nullptr;
+  parse(kHostUnix, kUnixListing);
+  EXPECT_EQ(dirs.count(), 0);
+  EXPECT_EQ(files.count(), 0);
+}
+
+// One line of each family; the sweep spoils them.
+const std::vector<std::string> kSweepLines = {
+    "-rw-r--r--   1 ftp      ftp          1234 Dec 24 10:30 my file.txt",
+    "lrwxrwxrwx 1 root root 7 Dec 24 10:30 my link -> usr/bin",
+    "12-24-94  10:30AM       <DIR>          My Documents",
+    "README.TXT    1234  12-24-94 10:30",
+    "autoexec.bat  1234 12/24/94              readme.txt    99 12/24/94",
+    "COMMAND  COM    54645 12-24-94",
+    "   0.0    94/12/24 1030   d-ewrewr     4A       160 CMDS",
+    "DISK$USER:[USER]README.TXT;3    2/3   24-DEC-1994 10:30 [USER] (RWED,RWED,RE,)",
+    "001002.DIR;1",
+    "PROFILE  EXEC     A1 V 80 12 1 12/24/94 10:30",
+    "SYS001 3390   1994/12/24  1   15  FB   80  6160  PO  USER.CNTL",
+    "MEMBER1   01.01 1994/12/24 1994/12/24 10:30    10    10     0 USER01",
+    "USR1.SOURCE.CNTL   PO  FB 80 6160",
+    "MYLIB/QCLSRC.MEMBER1  *MEM",
+    " - 12/24/94 10:30 1234 REPORT",
+    "  PROGRAM1                          12  XYZ",
+    "UNIT_A    Ada body   1234",
+    "d                                                     Folder",
+};
+
+std::vector<uint16_t> EveryHostType() {
+  std::vector<uint16_t> types;
+  for (int t = kHostAuto; t < kHostAuto + kHostTypeCount; ++t) types.push_back(static_cast<uint16_t>(t));
+  types.push_back(6099);
+  return types;
+}
+
+TEST_F(ParseListingTest, StrayCharactersAnywhereNeverBreakARule) {
+  listingState.currentRemoteDir = "DISK$USER:[USER]";
+  currentProfile.userId = "usr1";
+  const char strays[] = {'\r', '\n', ' ', '\t', '\0'};
+  for (uint16_t type : EveryHostType()) {
+    currentProfile.hostType = type;
+    for (int options = 0; options < 4; ++options) {
+      settings.VLINK = options & 1;
+      settings.LONGDIR = options >> 1;
+      for (const std::string& sample : kSweepLines) {
+        for (size_t at = 0; at <= sample.size(); ++at) {
+          for (char stray : strays) {
+            std::string spoiled = sample;
+            spoiled.insert(at, 1, stray);
+            char line[kListingLineSize] = {};
+            std::memcpy(line, spoiled.data(), spoiled.size());
+            ParseListingLine(line);
+          }
+        }
+      }
+    }
+  }
+  SUCCEED();
+}
+
+TEST_F(ParseListingTest, StrayCharactersInAFileNeverBreakAParse) {
+  std::string listing;
+  for (const std::string& sample : kSweepLines) listing += sample + "\n";
+  const char strays[] = {'\r', '\n', ' ', '\t', '\0'};
+  for (uint16_t type : EveryHostType()) {
+    for (size_t at = 0; at < listing.size(); at += 7) {
+      std::string spoiled = listing;
+      spoiled.insert(at, 1, strays[at % 5]);
+      parse(type, spoiled);
+      EXPECT_LE(listingState.widestEntry, 192);
+    }
+  }
+}
+
+}  // namespace
