@@ -1,0 +1,375 @@
+// The command-line transfer on the wire: each case is a command line, the INI
+// file, a server script, and what must follow: the exact commands the server
+// receives, the message boxes, the result and the files on both sides.
+#include "transfer/command_line_transfer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config_store.h"
+#include "ftp/control_connection.h"
+#include "profiles/session_profile.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/scripted_ftp_server.h"
+#include "transfer/send.h"
+#include "transfer/transfer_mode.h"
+
+namespace {
+
+using namespace ftptest;
+
+Step on(std::string command, std::string answer) { return Step{std::move(command), {reply(std::move(answer))}}; }
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<Step> logon(const std::string& user, const std::string& password) {
+  return {on("USER " + user, "331 password please\r\n"), on("PASS " + password, "230 in\r\n")};
+}
+
+// A new connection is in type A: TYPE goes out only for type I.
+std::vector<Step> typeI() { return {on("TYPE I", "200 ok\r\n")}; }
+
+std::vector<Step> retr(const std::string& path, const std::string& data, bool ascii = false) {
+  return (ascii ? std::vector<Step>{} : typeI()) + std::vector<Step>{
+          Step{"PASV", {pasv()}},
+          Step{"RETR " + path, {reply("150 Opening data connection\r\n"), dataSend(data), dataClose(),
+                                reply("226 Transfer complete.\r\n")}}};
+}
+
+std::vector<Step> stor(const std::string& path, bool ascii = false) {
+  return (ascii ? std::vector<Step>{} : typeI()) + std::vector<Step>{
+          Step{"PASV", {pasv()}},
+          Step{"STOR " + path, {reply("150 Ok to send data.\r\n"), dataReceive(), reply("226 Transfer complete.\r\n")}}};
+}
+
+Script greeted(std::vector<Step> steps) { return Script{{reply("220 ready\r\n")}, std::move(steps)}; }
+
+// In the INI text, {port} is the scripted server's port and {dir} the test's
+// directory (the current directory during the transfer).
+constexpr const char* kWork = "[work]\nHOST=127.0.0.1\nPORT={port}\nUID=joe\nPWD=616365\n";  // abc
+
+struct CliCase {
+  const char* name = "";
+  std::string ini = kWork;
+  std::string line = {};
+  std::vector<std::pair<std::string, std::string>> localFiles = {};  // made before the run
+  std::vector<Script> scripts = {};
+  std::vector<std::optional<std::string>> answers = {};
+  int result = 1;
+  std::vector<std::string> commands = {};
+  std::vector<std::string> boxes = {};
+  std::vector<std::pair<std::string, std::string>> expectFiles = {};  // path under {dir}, bytes
+  std::vector<std::string> expectNoFiles = {};
+  std::string serverData = {};
+  std::vector<std::string> log = {};  // these lines, in this order, among the others
+  uint32_t connections = 1;
+  bool passive = true;  // the start-up profile's
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kSyntax = kCommandLineSyntax;
+
+const CliCase kCases[] = {
+    // A name that is no profile is the host itself, logged on to anonymously
+    // with the mail address. Port 21 is out of reach here, so the [Ferrix]
+    // section's FIREWALL sends the logon through the scripted proxy, which
+    // shows the host on the wire.
+    {.name = "HostThatIsNoProfileReceivesAnonymouslyInBinary",
+     .ini = "[Ferrix]\nFIREWALL=1\n[FIREWALL]\nHOST=127.0.0.1\nPORT={port}\nFIRETYPE=3\n",
+     .line = "server:/pub/readme.txt",
+     .scripts = {greeted(std::vector<Step>{on("OPEN server", "220 connected to server\r\n")} +
+                         logon("anonymous", "me@example.org") + retr("/pub/readme.txt", "hello\r\n"))},
+     .commands = {"OPEN server", "USER anonymous", "PASS me@example.org", "TYPE I", "PASV", "RETR /pub/readme.txt"},
+     .expectFiles = {{"readme.txt", "hello\r\n"}},
+     .log = {"receiving /pub/readme.txt from server as readme.txt", "226 Transfer complete."}},
+    {.name = "FtpUrlPathIsRelativeToTheLoginDirectory",
+     .line = "ftp://work/pub/readme.txt",
+     .scripts = {greeted(logon("joe", "abc") + retr("pub/readme.txt", "x"))},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR pub/readme.txt"},
+     .expectFiles = {{"readme.txt", "x"}}},
+    {.name = "FileUrlLikeFtpUrl",
+     .line = "file://work/pub/readme.txt",
+     .scripts = {greeted(logon("joe", "abc") + retr("pub/readme.txt", "x"))},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR pub/readme.txt"},
+     .expectFiles = {{"readme.txt", "x"}}},
+    {.name = "DoubleSlashWithLocalPathBehind",
+     .line = "//work/pub/x.zip local:c:\\tmp\\y.zip",
+     .scripts = {greeted(logon("joe", "abc") + retr("pub/x.zip", "zip"))},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR pub/x.zip"},
+     .expectFiles = {{"c:/tmp/y.zip", "zip"}},
+     .log = {"receiving pub/x.zip from 127.0.0.1 as c:/tmp/y.zip"}},
+    {.name = "LocalFirstSendsInAsciiWithTheSavedProfile",
+     .line = "local:c:\\autoexec.bat work:/tmp/a.bat -ascii",
+     .localFiles = {{"c:/autoexec.bat", "echo off\npath c:/dos\n"}},
+     .scripts = {greeted(logon("joe", "abc") + stor("/tmp/a.bat", true))},
+     .commands = {"USER joe", "PASS abc", "PASV", "STOR /tmp/a.bat"},
+     .serverData = "echo off\r\npath c:/dos\r\n",
+     .log = {"sending c:/autoexec.bat to 127.0.0.1 as /tmp/a.bat"}},
+    {.name = "AsciiAtTheEndLeavesNoBlankBehindTheLocalPath",
+     .line = "work:/a.txt local:out.txt -ascii",
+     .scripts = {greeted(logon("joe", "abc") + retr("/a.txt", "one\r\ntwo\r\n", true))},
+     .commands = {"USER joe", "PASS abc", "PASV", "RETR /a.txt"},
+     .expectFiles = {{"out.txt", "one\ntwo\n"}},
+     .expectNoFiles = {"out.txt "}},
+    {.name = "AsciiInsideAFileNameIsNoOption",
+     .line = "work:/notes-ascii.txt",
+     .scripts = {greeted(logon("joe", "abc") + retr("/notes-ascii.txt", "n"))},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /notes-ascii.txt"},
+     .expectFiles = {{"notes-as.txt", "n"}}},
+    {.name = "QuotedWordsKeepTheirBlanks",
+     .line = "\"work:/pub/my file.txt\" \"local:my copy.txt\"",
+     .scripts = {greeted(logon("joe", "abc") + retr("/pub/my file.txt", "q"))},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /pub/my file.txt"},
+     .expectFiles = {{"my copy.txt", "q"}}},
+    {.name = "ProfileOfTheAnonymousUserLogsOnWithTheMailAddress",
+     .ini = "[pub]\nHOST=127.0.0.1\nPORT={port}\nUID=anonymous\nPWD=stored\n",
+     .line = "pub:/x",
+     .scripts = {greeted(logon("anonymous", "me@example.org") + retr("/x", ""))},
+     .commands = {"USER anonymous", "PASS me@example.org", "TYPE I", "PASV", "RETR /x"},
+     .expectFiles = {{"x", ""}}},
+    {.name = "ProfileAccountAndInitialCommandAndLocalDirectory",
+     .ini = "[work]\nHOST=127.0.0.1\nPORT={port}\nUID=joe\nPWD=616365\nACT=acct9\nINITCMD=SITE UMASK 022\n"
+            "LOCDIR={dir}/sub\n",
+     .line = "WORK:/r.bin",
+     .scripts = {greeted(std::vector<Step>{on("USER joe", "331 pw\r\n"), on("PASS abc", "332 account\r\n"),
+                                           on("ACCT acct9", "230 in\r\n"), on("SITE UMASK 022", "200 ok\r\n")} +
+                         retr("/r.bin", "r"))},
+     .commands = {"USER joe", "PASS abc", "ACCT acct9", "SITE UMASK 022", "TYPE I", "PASV", "RETR /r.bin"},
+     .expectFiles = {{"sub/r.bin", "r"}},
+     .expectNoFiles = {"r.bin"}},
+    {.name = "RemoteParentNameStaysInTheLocalDirectory",
+     .line = "ftp://work/pub/..",
+     .scripts = {greeted(logon("joe", "abc") + retr("pub/..", "p"))},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR pub/.."},
+     .expectFiles = {{"aaremote", "p"}}},
+
+    {.name = "ActiveWayWhenTheStartupProfileIsNotPassive",
+     .line = "work:/a.bin",
+     .scripts = {greeted(logon("joe", "abc") +
+                         std::vector<Step>{on("TYPE I", "200 ok\r\n"), on("PORT *", "200 ok\r\n"),
+                                           Step{"RETR /a.bin", {reply("150 go\r\n"), connectActive(), dataSend("act"),
+                                                                 dataClose(), reply("226 done\r\n")}}})},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PORT *", "RETR /a.bin"},
+     .expectFiles = {{"a.bin", "act"}},
+     .passive = false},
+
+    {.name = "AskTakesTheWholeLineFromThePrompt",
+     .line = "-ASK ignored:/rest",
+     .scripts = {greeted(logon("joe", "abc") + retr("/asked.txt", "a"))},
+     .answers = {"work:/asked.txt"},
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /asked.txt"},
+     .expectFiles = {{"asked.txt", "a"}}},
+    {.name = "AskCancelledEndsWithoutAConnection",
+     .line = "-ask",
+     .answers = {std::nullopt},
+     .result = 0,
+     .connections = 0},
+    {.name = "NoColonShowsTheSyntax",
+     .line = "server",
+     .result = 0,
+     .boxes = {kSyntax},
+     .connections = 0},
+    {.name = "EmptyHostShowsTheSyntax",
+     .line = ":/pub/x",
+     .result = 0,
+     .boxes = {kSyntax},
+     .connections = 0},
+    {.name = "SendingWithoutALocalName",
+     .line = "local: host:/x",
+     .result = 0,
+     .boxes = {"Can't send file with no name\n" + kSyntax},
+     .connections = 0},
+
+    {.name = "HostThatRefusesIsTriedFourTimes",
+     .line = "work:/x",
+     .scripts = {Script{{reply("421 Too many users\r\n")}, {}}, Script{{reply("421 Too many users\r\n")}, {}},
+                 Script{{reply("421 Too many users\r\n")}, {}}, Script{{reply("421 Too many users\r\n")}, {}}},
+     .result = 0,
+     .boxes = {"421 Too many usersConnect failed to 127.0.0.1"},
+     .connections = 4},
+    {.name = "MissingRemoteFile",
+     .line = "work:/nope.txt",
+     .scripts = {greeted(logon("joe", "abc") +
+                         std::vector<Step>{on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}},
+                                           on("RETR /nope.txt", "550 No such file or directory.\r\n")})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /nope.txt"},
+     .boxes = {"550 No such file or directory.\nTransfer failed for /nope.txt from 127.0.0.1"},
+     .expectNoFiles = {"nope.txt"}},
+    {.name = "LocalFileThatCannotBeWrittenSaysSo",
+     .line = "work:/x.txt local:no/such/dir/x.txt",
+     .scripts = {greeted(logon("joe", "abc") + std::vector<Step>{on("TYPE I", "200 ok\r\n")})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I"},
+     .boxes = {"FAILED TO OPEN no/such/dir/x.txt FOR WRITE!\nTransfer failed for /x.txt from 127.0.0.1"}},
+    {.name = "UnreadableLocalFileIsShownAndNothingStored",
+     .line = "local:missing.txt work:/up.txt",
+     .scripts = {greeted(logon("joe", "abc"))},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc"},
+     .boxes = {"failed to open file missing.txt (2)",
+               "failed to open file missing.txt (2)\nTransfer failed for /up.txt from 127.0.0.1"}},
+    {.name = "BrokenDataConnectionIsAFailureDespiteThe226",
+     .line = "work:/big.bin",
+     .scripts = {greeted(logon("joe", "abc") +
+                         std::vector<Step>{on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}},
+                                           Step{"RETR /big.bin", {reply("150 go\r\n"), dataSend("part"), pause(100), dataReset(),
+                                                                   reply("226 Transfer complete.\r\n")}}})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /big.bin"},
+     .boxes = {"Received 4 bytes in *, transfer failed\nTransfer failed for /big.bin from 127.0.0.1"}},
+    {.name = "LineBreakInTheRemotePathNeverReachesTheWire",
+     .line = "work:/a\r\nDELE x local:out.txt",
+     .scripts = {greeted(logon("joe", "abc") + std::vector<Step>{on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}}})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV"},
+     .boxes = {"command contains a line break, not sent\nTransfer failed for /a\r\nDELE x from 127.0.0.1"}},
+};
+
+// An expected text may hold one "*" that stands for any middle part.
+bool matches(const std::string& expected, const std::string& actual) {
+  std::size_t star = expected.find('*');
+  if (star == std::string::npos) return expected == actual;
+  std::string head = expected.substr(0, star), tail = expected.substr(star + 1);
+  return actual.size() >= head.size() + tail.size() && actual.compare(0, head.size(), head) == 0 &&
+         actual.compare(actual.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void expectMatch(const std::vector<std::string>& expected, const std::vector<std::string>& actual,
+                 const char* what) {
+  bool same = expected.size() == actual.size();
+  for (std::size_t i = 0; same && i < expected.size(); ++i) same = matches(expected[i], actual[i]);
+  if (same) return;
+  std::string text;
+  for (const auto& a : actual) text += "\n  \"" + a + "\"";
+  ADD_FAILURE() << what << " were:" << text;
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+class CommandLineTransferTest : public EngineTest, public ::testing::WithParamInterface<CliCase> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetTransferDrivers();
+    mailAddress = "me@example.org";
+    currentProfile.passive = 1;
+    originalDir_ = std::filesystem::current_path();
+    std::filesystem::create_directories(dir + "/c:/tmp");
+    std::filesystem::create_directories(dir + "/sub");
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(originalDir_);
+    EngineTest::TearDown();
+  }
+
+  std::filesystem::path originalDir_;
+};
+
+TEST_P(CommandLineTransferTest, Runs) {
+  const CliCase& c = GetParam();
+  std::unique_ptr<ScriptedFtpServer> server;
+  if (!c.scripts.empty()) server = std::make_unique<ScriptedFtpServer>(c.scripts);
+  std::string port = server ? std::to_string(server->port()) : "1";
+  writeIni(replaceAll(replaceAll(c.ini, "{port}", port), "{dir}", dir));
+  for (const auto& [path, bytes] : c.localFiles) std::ofstream(dir + "/" + path, std::ios::binary) << bytes;
+  for (const auto& a : c.answers) fake.answers.push_back(a);
+  currentProfile.passive = c.passive;
+
+  EXPECT_EQ(CommandLineTransfer(c.line), c.result);
+
+  EXPECT_EQ(control.controlSocket, -1);
+  std::vector<std::string> boxes;
+  for (const auto& b : fake.boxes) {
+    boxes.push_back(b.text);
+    EXPECT_EQ(b.caption, "Ferrix");
+    EXPECT_EQ(b.flags, MB_OK);
+  }
+  expectMatch(c.boxes, boxes, "boxes");
+  for (const auto& [path, bytes] : c.expectFiles) EXPECT_EQ(readFile(dir + "/" + path), bytes) << path;
+  for (const auto& path : c.expectNoFiles) EXPECT_FALSE(std::filesystem::exists(dir + "/" + path)) << path;
+
+  std::vector<std::string> log = logLines();
+  auto from = log.begin();
+  for (const auto& line : c.log) {
+    from = std::find(from, log.end(), line);
+    EXPECT_NE(from, log.end()) << "missing or out of order: " << line;
+  }
+  for (const auto& line : log) EXPECT_EQ(line.find("abc"), std::string::npos) << line;
+
+  if (server) {
+    EXPECT_TRUE(server->waitDone(5000));
+    expectMatch(c.commands, server->received(), "commands");
+    EXPECT_EQ(server->errors(), std::vector<std::string>{});
+    EXPECT_EQ(server->dataReceived(), c.serverData);
+    EXPECT_EQ(server->connections(), c.connections);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTransferTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The "-ask" prompt, and what the transfer leaves set for the rest of the run.
+TEST_F(CommandLineTransferTest, AskPromptAndSessionSettings) {
+  settings.VERBOSE = 1;
+  settings.HASH = 0;
+  settings.RECU = 1;
+  settings.STOU = 1;
+  currentProfile.userId = "old";
+  currentProfile.port = 2100;
+  fake.answers.push_back(std::nullopt);
+
+  EXPECT_EQ(CommandLineTransfer("-ask"), 0);
+
+  ASSERT_EQ(fake.prompts.size(), 1u);
+  EXPECT_EQ(fake.prompts[0].question, "Enter command line:");
+  EXPECT_EQ(fake.prompts[0].helpTopic, kHelpCommandLine);
+  EXPECT_EQ(settings.VERBOSE, 0);
+  EXPECT_EQ(settings.HASH, 1);
+  EXPECT_EQ(settings.RECU, 0);
+  EXPECT_EQ(settings.STOU, 0);
+  EXPECT_EQ(showErrorBoxes, 1);
+  EXPECT_EQ(currentProfile.userId, "");
+  EXPECT_EQ(currentProfile.port, 21);
+  EXPECT_EQ(currentProfile.retries, kCommandLineRetries);
+}
+
+struct UnattendedScreen : FakeScreen {
+  bool canAsk() const override { return false; }
+};
+
+// Every box also goes to standard error; where nobody can answer, only there.
+TEST_F(CommandLineTransferTest, BoxesGoToStandardErrorAndOnlyThereWhenNobodyCanAnswer) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(CommandLineTransfer("server"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ferrix: " + kSyntax + "\n");
+  EXPECT_EQ(fake.boxes.size(), 1u);
+
+  UnattendedScreen unattended;
+  InstallScreen(&unattended);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(CommandLineTransfer("local: host:/x"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Ferrix: Can't send file with no name\n" + kSyntax + "\n");
+  EXPECT_TRUE(unattended.boxes.empty());
+  EXPECT_EQ(&screen(), &unattended);
+}
+
+}  // namespace
