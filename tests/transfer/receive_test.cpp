@@ -1,0 +1,439 @@
+// Receiving: the wire sequence of ReceiveToFile in both ways, its refusals
+// and failures, the file it leaves, and its log lines. Each case is a server
+// script, the call, the commands the server must receive and what follows.
+#include "transfer/receive.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/config_store.h"
+#include "ftp/server_types.h"
+#include "ftp/session_state.h"
+#include "profiles/session_profile.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/scripted_ftp_server.h"
+#include "transfer/send.h"
+#include "transfer/transfer_mode.h"
+#include "transfer/transfer_progress.h"
+
+namespace {
+
+using namespace ftptest;
+
+struct RecordingScreen : FakeScreen {
+  std::vector<int> commands;
+  void sendCommand(int command) override { commands.push_back(command); }
+};
+
+// A control connection to a scripted server, and checks on the transcript
+// and the log.
+class WireTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InstallScreen(&screen);
+    ResetTransferDrivers();
+    settings.VERBOSE = 1;
+    lastTypeSent = 'A';
+    // Time passes slowly while the program waits, so a wait that nothing
+    // would end (a fault under test) ends at the reply time-out, never hangs.
+    onEachWait([this] { clock.advance(10); });
+  }
+  void TearDown() override {
+    control.dataSocket = CloseSocketLogged(control.dataSocket);
+    control.listenSocket = CloseSocketLogged(control.listenSocket);
+    control.controlSocket = CloseSocketLogged(control.controlSocket);
+    if (server) {
+      EXPECT_TRUE(server->waitDone(5000));
+      EXPECT_EQ(server->errors(), std::vector<std::string>{});
+    }
+    EngineTest::TearDown();
+  }
+  void Serve(std::vector<Step> steps) {
+    server = std::make_unique<ScriptedFtpServer>(Script{{reply("220 ready\r\n")}, std::move(steps)});
+    control.controlSocket = ConnectToHost("127.0.0.1", server->port(), "tcp");
+    ASSERT_NE(control.controlSocket, -1);
+    control.connected = 1;
+    winsock::getsockname(control.controlSocket, &control.localAddress);
+    ASSERT_EQ(ReadReply(control.controlSocket), 2);
+  }
+  // The commands received; an expected line ending in "*" matches any rest.
+  void ExpectTranscript(const std::vector<std::string>& expected) {
+    std::vector<std::string> got = server->received();
+    bool same = got.size() == expected.size();
+    for (size_t i = 0; same && i < got.size(); ++i) {
+      const std::string& e = expected[i];
+      same = e.back() == '*' ? got[i].compare(0, e.size() - 1, e, 0, e.size() - 1) == 0 : got[i] == e;
+    }
+    EXPECT_TRUE(same) << "expected " << ::testing::PrintToString(expected) << "\n     got "
+                      << ::testing::PrintToString(got);
+  }
+  void ExpectLogInOrder(const std::vector<std::string>& patterns) {
+    std::vector<std::string> lines = logLines();
+    size_t at = 0;
+    for (const std::string& p : patterns) {
+      std::regex re(p);
+      while (at < lines.size() && !std::regex_match(lines[at], re)) ++at;
+      ASSERT_LT(at, lines.size()) << "no line matching \"" << p << "\" in order in:\n"
+                                  << ::testing::PrintToString(lines);
+      ++at;
+    }
+  }
+  bool LogHas(const std::string& pattern) {
+    std::regex re(pattern);
+    for (const std::string& l : logLines())
+      if (std::regex_match(l, re)) return true;
+    return false;
+  }
+  std::optional<std::string> FileText(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return readFile(path);
+  }
+  void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  RecordingScreen screen;
+  std::unique_ptr<ScriptedFtpServer> server;
+};
+
+const Step kPortOk{"PORT *", {reply("200 PORT command successful.\r\n")}};
+const Step kPasvOk{"PASV", {pasv()}};
+
+// The transfer command answered and the data sent, for either way: the
+// active way needs the server to connect back first.
+Step Retr(std::string command, std::string data, bool active, std::string done = "226 Transfer complete.\r\n") {
+  std::vector<Action> actions{reply("150 Opening BINARY mode data connection for x (" + std::to_string(data.size()) +
+                                    " bytes).\r\n")};
+  if (active) actions.push_back(connectActive());
+  actions.push_back(dataSend(std::move(data)));
+  actions.push_back(dataClose());
+  actions.push_back(reply(std::move(done)));
+  return Step{std::move(command), std::move(actions)};
+}
+
+struct ReceiveCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> transcript;
+  int result;
+  // The local file afterwards; nullopt: no file. Before the call it holds
+  // "old" when `existing` is set.
+  std::optional<std::string> file;
+  std::vector<std::string> log;
+  uint16_t passive = 0;
+  char type = 'I';
+  char lastType = 'A';
+  uint16_t amode = 0;
+  uint16_t hostType = kHostAuto;
+  uint16_t rbp = 4096;
+  std::string command = "RETR x";
+  bool existing = false;
+  bool warningBeep = false;
+  bool clockRuns = false;  // time passes while the program waits (5 s each slice)
+  std::string path = "local.file";  // in the test's directory
+};
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Lines with CR LF ends and lone CRs, longer than the file buffer, read in
+// odd-sized blocks so that CR LF pairs and the buffer's end fall everywhere.
+const std::string kLongText = Repeat("ab\r\nc\rd\r\n", 12000);
+const std::string kLongTextOnDisk = Repeat("ab\nc\rd\n", 12000);
+
+class ReceiveCases : public WireTest, public ::testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(ReceiveCases, Transfer) {
+  const ReceiveCase& c = GetParam();
+  currentProfile.passive = c.passive;
+  currentProfile.hostType = c.hostType;
+  settings.AMODE = c.amode;
+  settings.RBP = c.rbp;
+  lastTypeSent = c.lastType;
+  std::string path = dir + "/" + c.path;
+  if (c.existing) WriteFile(path, "old");
+  Serve(c.steps);
+  if (c.clockRuns) onEachWait([this] { clock.advance(5000); });
+
+  std::string command = c.command;
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), c.type), c.result);
+  // The server has answered everything; whatever it still has to send would
+  // belong to the next command.
+  EXPECT_EQ(control.pending, nullptr);
+  EXPECT_EQ(control.dataSocket, -1);
+  EXPECT_EQ(control.listenSocket, -1);
+  EXPECT_EQ(control.busyCount, 0);
+  EXPECT_FALSE(transferProgress.transferDialog);
+  control.controlSocket = CloseSocketLogged(control.controlSocket);
+  ASSERT_TRUE(server->waitDone(5000));
+  ExpectTranscript(c.transcript);
+  EXPECT_EQ(FileText(path), c.file);
+  ExpectLogInOrder(c.log);
+  bool warned = std::find(screen.beeps.begin(), screen.beeps.end(), MB_ICONEXCLAMATION) != screen.beeps.end();
+  EXPECT_EQ(warned, c.warningBeep);
+}
+
+const ReceiveCase kReceiveCases[] = {
+    {.name = "ActiveBinary",
+     .steps = {{"TYPE I", {reply("200 Type set to I.\r\n")}}, kPortOk, Retr("RETR x", "hel\r\nlo", true)},
+     .transcript = {"TYPE I", "PORT 127,0,0,1,*", "RETR x"},
+     .result = 2,
+     .file = "hel\r\nlo",
+     .log = {"TYPE I", "200 Type set to I.", R"(\[\d+\] going to listen 127\.0\.0\.1 port \d+)", "PORT .*",
+             R"(\[\d+\] listener 0\.0\.0\.0 port \d+)", "RETR x", "150 Opening .*",
+             R"(\[\d+\] accept from 127\.0\.0\.1 port \d+)",
+             R"(Received 7 bytes in [0-9.]+ secs, \([0-9.]+ bits/sec\), transfer succeeded)",
+             R"(\[\d+\] closing socket)", R"(\[\d+\] Socket closed\.)", R"(\[\d+\] looking for completion line)",
+             "226 Transfer complete."}},
+    {.name = "PassiveBinary",
+     .steps = {kPasvOk, Retr("RETR x", "data", false)},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = "data",
+     .log = {"PASV", R"(connecting to 127\.0\.0\.1:\d+)", R"(\[\d+\] connect to 127\.0\.0\.1 port \d+)", "RETR x",
+             "Received 4 bytes .* transfer succeeded", R"(\[\d+\] Socket closed\.)", "226 Transfer complete."},
+     .passive = 1,
+     .lastType = 'I'},
+    {.name = "PassiveRefusedFallsBackToPort",
+     .steps = {{"PASV", {reply("500 PASV not understood\r\n")}},
+               {"XPSV", {reply("500 XPSV not understood\r\n")}},
+               kPortOk,
+               Retr("RETR x", "data", true)},
+     .transcript = {"PASV", "XPSV", "PORT *", "RETR x"},
+     .result = 2,
+     .file = "data",
+     .log = {"500 XPSV not understood", "PORT .*", "Received 4 bytes .* succeeded"},
+     .passive = 1,
+     .lastType = 'I'},
+    {.name = "UnreadablePasvFallsBackToPort",
+     .steps = {{"PASV", {reply("227 ok (1,2,3)\r\n")}}, kPortOk, Retr("RETR x", "data", true)},
+     .transcript = {"PASV", "PORT *", "RETR x"},
+     .result = 2,
+     .file = "data",
+     .log = {"bad address in 1,2,3", "PORT .*", "Received 4 bytes .* succeeded"},
+     .passive = 1,
+     .lastType = 'I'},
+    {.name = "MissingFileActive",
+     .steps = {kPortOk, {"RETR x", {reply("550 x: No such file\r\n")}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 0,
+     .file = "old",
+     .log = {"550 x: No such file", R"(\[\d+\] Socket closed\.)"},
+     .lastType = 'I',
+     .existing = true,
+     .warningBeep = true},
+    {.name = "MissingFilePassive",
+     .steps = {kPasvOk, {"RETR x", {reply("550 x: No such file\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 0,
+     .file = "old",
+     .log = {"550 x: No such file", R"(\[\d+\] Socket closed\.)"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true,
+     .warningBeep = true},
+    {.name = "MvsKnetQuotesTheNameAfter550",
+     .steps = {kPortOk, {"RETR DATA.SET", {reply("550 not found\r\n")}}, Retr("RETR 'DATA.SET'", "rec", true)},
+     .transcript = {"PORT *", "RETR DATA.SET", "RETR 'DATA.SET'"},
+     .result = 2,
+     .file = "rec",
+     .log = {"550 not found", "RETR 'DATA.SET'", "Received 3 bytes .* succeeded"},
+     .lastType = 'I',
+     .hostType = kHostMvsKnet,
+     .command = "RETR DATA.SET"},
+    {.name = "AutomaticModeChoosesAsciiAndLineEndsBecomeLf",
+     .steps = {{"TYPE A", {reply("200 ok\r\n")}}, kPortOk, Retr("RETR notes.txt", "one\r\ntwo\r\n", true)},
+     .transcript = {"TYPE A", "PORT *", "RETR notes.txt"},
+     .result = 2,
+     .file = "one\ntwo\n",
+     .log = {"TYPE A", "Received 10 bytes .* succeeded"},
+     .lastType = 'I',
+     .amode = 1,
+     .command = "RETR notes.txt"},
+    {.name = "TypeL8RefusedStillCountsAndMovesBytesUnchanged",
+     .steps = {{"TYPE L 8", {reply("504 not implemented for that parameter\r\n")}},
+               kPortOk,
+               Retr("RETR x", "a\r\nb", true)},
+     .transcript = {"TYPE L 8", "PORT *", "RETR x"},
+     .result = 2,
+     .file = "a\r\nb",
+     .log = {"504 .*", "Received 4 bytes .* succeeded"},
+     .type = 'L'},
+    {.name = "AsciiLongerThanTheFileBufferInOddBlocks",
+     .steps = {kPortOk, Retr("RETR x", kLongText, true)},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 2,
+     .file = kLongTextOnDisk,
+     .log = {"Received 108000 bytes .* succeeded"},
+     .type = 'A',
+     .rbp = 81},
+    {.name = "ZeroLengthFile",
+     .steps = {kPasvOk, Retr("RETR x", "", false)},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = "",
+     .log = {R"(Received 0 bytes in [0-9.]+ secs, \(0\.00 bits/sec\), transfer succeeded)"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    {.name = "LocalFileCannotBeCreated",
+     .steps = {{"TYPE I", {reply("200 ok\r\n")}}},
+     .transcript = {"TYPE I"},
+     .result = 0,
+     .file = std::nullopt,
+     .log = {R"(FAILED TO OPEN .*/missing/local\.file FOR WRITE!)"},
+     .path = "missing/local.file"},
+    // The server gives up on the data connection early; its reply says so.
+    {.name = "ServerClosesTheDataConnectionEarly",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 ok\r\n"), dataSend("par"), dataClose(),
+                           reply("426 Connection closed; transfer aborted.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "par",
+     .log = {"Received 3 bytes .*", "426 Connection closed; transfer aborted."},
+     .passive = 1,
+     .lastType = 'I'},
+    // The server never connects and says so: the accept step ends at the
+    // time-out and the refusal is read, so the next command gets its own reply.
+    {.name = "ServerNeverConnects",
+     .steps = {kPortOk, {"RETR x", {reply("150 ok\r\n425 Can't open data connection.\r\n")}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 0,
+     .file = "old",
+     .log = {"150 ok", "Timer cancelled blocking call", "accept: Blocking call cancelled",
+             "425 Can't open data connection."},
+     .lastType = 'I',
+     .existing = true,
+     .clockRuns = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Receive, ReceiveCases, ::testing::ValuesIn(kReceiveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WireTest, AutomaticModeSetsTheModeAndTheButtonsFollow) {
+  settings.AMODE = 1;
+  transferMode() = 'I';
+  lastTypeSent = 'I';
+  Serve({{"TYPE A", {reply("200 ok\r\n")}}, kPortOk, Retr("RETR notes.txt", "x", true)});
+  std::string command = "RETR notes.txt";
+  ReceiveToFile(control.controlSocket, command, (dir + "/n").c_str(), 'I');
+  EXPECT_EQ(transferMode(), 'A');
+  EXPECT_EQ(screen.commands, std::vector<int>{kShowModeCommand});
+}
+
+TEST_F(WireTest, TypeIsSentOnlyWhenItChanges) {
+  Serve({{"TYPE I", {reply("200 ok\r\n")}}, kPortOk, Retr("RETR a", "1", true), kPortOk, Retr("RETR b", "2", true),
+         {"TYPE A", {reply("200 ok\r\n")}}, kPortOk, Retr("RETR c", "3", true)});
+  for (auto [name, type] : {std::pair{"a", 'I'}, {"b", 'I'}, {"c", 'A'}}) {
+    std::string command = std::string("RETR ") + name;
+    EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/" + name).c_str(), type), 2);
+  }
+  EXPECT_EQ(lastTypeSent, 'A');
+}
+
+TEST_F(WireTest, RefusesWithoutAConnectionOrWhileBusy) {
+  std::string command = "RETR x";
+  std::string path = dir + "/x";
+  EXPECT_EQ(ReceiveToFile(-1, command, path.c_str(), 'I'), 0);
+  Serve({});
+  control.busyCount = 1;
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), 0);
+  control.busyCount = 0;
+  ExpectLogInOrder({"no ctrl_skt, ignored", "command in process, ignored"});
+  EXPECT_FALSE(FileText(path));
+}
+
+// The progress dialog's button during the data flow: the loop stops, says
+// "failed", and the transfer does not count as done even when the server,
+// having sent everything already, answers 226.
+TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
+  currentProfile.passive = 1;
+  lastTypeSent = 'I';
+  // The data reach the client before the 150, so they are there when the
+  // loop starts, and the loop's next wait is the one the cancel ends.
+  Serve({kPasvOk, {"RETR x", {dataSend("abc"), reply("150 ok\r\n"), dataDiscard(), reply("226 Transfer complete.\r\n")}}});
+  onEachWait([] {
+    if (transferProgress.transferDialog) TransferDialogClosing(kAbortDialogButton);
+  });
+  std::string command = "RETR x";
+  std::string path = dir + "/x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), kTransferFailedClass);
+  EXPECT_EQ(readFile(path), "abc");
+  ExpectLogInOrder({"recv: Blocking call cancelled", "Received 3 bytes .* transfer failed",
+                    "You may have to press Cancel and/or Close this connection.", R"(\[\d+\] Socket closed\.)",
+                    "226 Transfer complete."});
+}
+
+// Cancelled before any byte came: the existing local file is not touched.
+TEST_F(WireTest, CancelBeforeAnyDataLeavesTheLocalFile) {
+  currentProfile.passive = 1;
+  lastTypeSent = 'I';
+  Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataDiscard(), reply("426 Transfer aborted.\r\n")}}});
+  std::string path = dir + "/x";
+  WriteFile(path, "keep me");
+  onEachWait([] {
+    if (transferProgress.transferDialog) CancelTransfer();
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), 4);
+  EXPECT_EQ(readFile(path), "keep me");
+  EXPECT_FALSE(LogHas("Received .*"));
+  EXPECT_EQ(screen.beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+}
+
+// A reset data connection may have lost bytes in flight: never a success.
+TEST_F(WireTest, AResetDataConnectionFailsTheTransfer) {
+  currentProfile.passive = 1;
+  lastTypeSent = 'I';
+  Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend("abc"), dataReset(), reply("226 Transfer complete.\r\n")}}});
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), kTransferFailedClass);
+  EXPECT_TRUE(LogHas("recv: connection reset"));
+  EXPECT_FALSE(LogHas(".*transfer succeeded"));
+}
+
+TEST(QuoteCommandArgument, QuotesTheArgument) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"RETR ABC.DATA", "RETR 'ABC.DATA'"},
+      {"RETR   ABC", "RETR   'ABC'"},
+      {"RETR", "RETR"},
+      {"RETR ", "RETR "},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string command = c.in;
+    QuoteCommandArgument(command);
+    EXPECT_EQ(command, c.out);
+  }
+  std::string longName = "RETR " + std::string(120, 'N');
+  QuoteCommandArgument(longName);
+  EXPECT_EQ(longName, "RETR '" + std::string(93, 'N'));
+}
+
+TEST(BlockSize, IsHeldToTheDialogsRange) {
+  EXPECT_EQ(BlockSize(0), kMinBlockSize);
+  EXPECT_EQ(BlockSize(79), kMinBlockSize);
+  EXPECT_EQ(BlockSize(512), 512);
+  EXPECT_EQ(BlockSize(4097), kMaxBlockSize);
+  EXPECT_EQ(BlockSize(65535), kMaxBlockSize);
+}
+
+}  // namespace
