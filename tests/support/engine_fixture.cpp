@@ -12,6 +12,7 @@
 #include "ftp/server_types.h"
 #include "listing/listing_state.h"
 #include "profiles/session_profile.h"
+#include "transfer/send.h"
 #include "transfer/transfer_progress.h"
 #include "ui/prompts.h"
 #include "ui/startup.h"
@@ -32,6 +33,7 @@ void EngineTest::SetUp() {
   ResetListingState();
   ResetStartup();
   ResetTransferProgress();
+  ResetTransferDrivers();
   InstallScreen(&fake);
   platform::InstallTimerService(&clock);
   winsock::InstallBlockingWait(&wait);
