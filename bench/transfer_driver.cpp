@@ -1,0 +1,66 @@
+// One transfer through Ferrix's own data loops, set up as the program sets
+// them up (Qt blocking wait, timers, screen and progress dialog), with the
+// progress dialog on or off. The command-line transfer always shows the
+// dialog; this is how the benchmark sees what the dialog costs.
+//
+//   transfer_driver get|put PORT REMOTE LOCAL BLOCK HASH
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/config_store.h"
+#include "ftp/control_connection.h"
+#include "ftp/logon.h"
+#include "profiles/session_profile.h"
+#include "transfer/progress_dialog.h"
+#include "transfer/receive.h"
+#include "transfer/send.h"
+#include "ui/qt_event_wait.h"
+#include "ui/qt_screen.h"
+
+int main(int argc, char** argv) {
+  ChooseOffscreenWithoutDisplay();
+  QApplication app(argc, argv);
+  if (argc != 7) {
+    std::fprintf(stderr, "usage: transfer_driver get|put PORT REMOTE LOCAL BLOCK HASH\n");
+    return 2;
+  }
+  const bool sending = std::strcmp(argv[1], "put") == 0;
+  QtBlockingWait wait;
+  QtTimerService timers;
+  QtScreen qtScreen;
+  QtProgressView progress;
+  winsock::InstallBlockingWait(&wait);
+  platform::InstallTimerService(&timers);
+  InstallScreen(&qtScreen);
+  InstallProgressView(&progress);
+  if (winsock::WSAStartup() != 0) return 1;
+
+  settings.HASH = static_cast<uint16_t>(std::atoi(argv[6]));
+  settings.RBP = settings.SBP = static_cast<uint16_t>(std::atoi(argv[5]));
+  settings.BELL = 0;
+  currentProfile.host = "127.0.0.1";
+  currentProfile.port = static_cast<uint16_t>(std::atoi(argv[2]));
+  currentProfile.userId = "anonymous";
+  currentProfile.password = "bench@localhost";
+  currentProfile.passive = 1;
+
+  int result = 0;
+  control.controlSocket = LogonWithRetries(currentProfile);
+  if (control.controlSocket != -1) {
+    std::string command = std::string(sending ? "STOR " : "RETR ") + argv[3];
+    result = sending ? SendFromFile(control.controlSocket, command, argv[4], 'I')
+                     : ReceiveToFile(control.controlSocket, command, argv[4], 'I');
+    FtpCommand(control.controlSocket, "QUIT");
+    control.controlSocket = CloseSocketLogged(control.controlSocket);
+  }
+  winsock::WSACleanup();
+  InstallProgressView(nullptr);
+  InstallScreen(nullptr);
+  platform::InstallTimerService(nullptr);
+  winsock::InstallBlockingWait(nullptr);
+  if (result != 2) std::fprintf(stderr, "transfer_driver: transfer failed (%d): %s\n", result, control.replyLine);
+  return result == 2 ? 0 : 1;
+}
