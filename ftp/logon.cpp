@@ -1,8 +1,5 @@
 #include "ftp/logon.h"
 
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -78,9 +75,7 @@ FirewallSettings readFirewallSection() {
 // Out-of-band data (a server's urgent abort notice) is read in line with the
 // replies rather than lost.
 void setOobInline(SOCKET s) {
-  int on = 1;
-  if (::setsockopt(s, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) != 0)
-    ReportSocketError("setsockopt", winsock::WinsockErrorFromErrno(errno));
+  if (winsock::setOobInline(s, true) != 0) ReportSocketError("setsockopt", winsock::WSAGetLastError());
 }
 
 // Connects and reads the greeting. The socket, or -1 with everything undone.

@@ -200,6 +200,12 @@ int setReuseAddress(SOCKET s, bool on) {
   return 0;
 }
 
+int setOobInline(SOCKET s, bool on) {
+  int v = on ? 1 : 0;
+  if (::setsockopt(s, SOL_SOCKET, SO_OOBINLINE, &v, sizeof v) != 0) return failErrno();
+  return 0;
+}
+
 uint32_t inet_addr(const char* dotted) {
   in_addr a{};
   if (dotted == nullptr || ::inet_aton(dotted, &a) == 0) return INADDR_NONE_;

@@ -93,6 +93,8 @@ int closesocket(SOCKET s);
 int getsockname(SOCKET s, SockAddrIn* local);
 int getpeername(SOCKET s, SockAddrIn* peer);
 int setReuseAddress(SOCKET s, bool on);
+// Urgent data stays in the stream, where the reply reader sees it as text.
+int setOobInline(SOCKET s, bool on);
 
 uint32_t inet_addr(const char* dotted);   // INADDR_NONE_ when not a dotted address
 std::string inet_ntoa(uint32_t addr);     // network order in, "a.b.c.d" out

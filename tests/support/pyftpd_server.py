@@ -45,6 +45,8 @@ def main():
     handler = FTPHandler
     handler.authorizer = authorizer
     handler.passive_ports = range(int(pasv_min), int(pasv_max) + 1)
+    # Tests log on with wrong passwords on purpose; no need to wait 3 s each time.
+    handler.auth_failed_timeout = 0
 
     server = FTPServer(("127.0.0.1", 0), handler)
     print("READY %d" % server.address[1], flush=True)
