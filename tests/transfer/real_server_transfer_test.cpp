@@ -1,0 +1,188 @@
+// Receiving and sending against real servers (pyftpdlib and vsftpd on
+// 127.0.0.1), passive and active, checked on both disks. pyftpdlib turns LF
+// into CR LF on the wire in type A and back on storing; vsftpd by default
+// moves the bytes unchanged both ways.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+
+#include "core/config_store.h"
+#include "ftp/control_connection.h"
+#include "ftp/logon.h"
+#include "profiles/session_profile.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/real_ftp_server.h"
+#include "tests/support/scripted_ftp_server.h"
+#include "transfer/receive.h"
+#include "transfer/send.h"
+#include "transfer/transfer_progress.h"
+
+namespace {
+
+using ftptest::RealFtpServer;
+using Kind = RealFtpServer::Kind;
+
+uint64_t Checksum(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+constexpr size_t kBigSize = 50u << 20;
+const std::string& Big() {
+  static const std::string big = ftptest::patternBytes(0, kBigSize);
+  return big;
+}
+
+class RealServerTransfer : public EngineTest, public ::testing::WithParamInterface<std::tuple<Kind, bool>> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RealFtpServer::Options options;
+    options.vsftpdConfig = {"delay_failed_login=0"};
+    server = std::make_unique<RealFtpServer>(kind(), options);
+    FTPTEST_START_OR_SKIP(*server);
+    currentProfile.host = server->host();
+    currentProfile.port = server->port();
+    currentProfile.userId = server->user();
+    currentProfile.password = server->password();
+    currentProfile.passive = std::get<1>(GetParam()) ? 1 : 0;
+    control.controlSocket = LogonWithRetries(currentProfile);
+    ASSERT_NE(control.controlSocket, -1) << server->log();
+  }
+  void TearDown() override {
+    if (control.controlSocket != -1) {
+      FtpCommand(control.controlSocket, "QUIT");
+      control.controlSocket = CloseSocketLogged(control.controlSocket);
+    }
+    server.reset();
+    EngineTest::TearDown();
+  }
+
+  Kind kind() const { return std::get<0>(GetParam()); }
+  int Receive(const std::string& remote, const std::string& local, char type) {
+    std::string command = "RETR " + remote;
+    return ReceiveToFile(control.controlSocket, command, local.c_str(), type);
+  }
+  int Send(const std::string& local, const std::string& remote, char type) {
+    std::string command = "STOR " + remote;
+    return SendFromFile(control.controlSocket, command, local.c_str(), type);
+  }
+  std::string Local(const std::string& name) const { return dir + "/" + name; }
+  bool LocalExists(const std::string& name) const {
+    struct stat st;
+    return ::stat(Local(name).c_str(), &st) == 0;
+  }
+  bool LogHas(const std::string& pattern) {
+    std::regex re(pattern);
+    for (const std::string& l : logLines())
+      if (std::regex_match(l, re)) return true;
+    return false;
+  }
+  // Real time for the data loops, so they let events run (and a test act)
+  // while the data flow without a wait.
+  void UseRealTime() { platform::InstallTimerService(&realTime); }
+
+  std::unique_ptr<RealFtpServer> server;
+  platform::ClockTimerService realTime{platform::ClockTimerService::Clock::Steady};
+};
+
+TEST_P(RealServerTransfer, FiftyMegabytesThereAndBackKeepTheirChecksum) {
+  ASSERT_TRUE(server->putFile("big.bin", Big()));
+  ASSERT_EQ(Receive("big.bin", Local("big.bin"), 'I'), 2) << server->log();
+  std::string got = readFile(Local("big.bin"));
+  EXPECT_EQ(got.size(), kBigSize);
+  EXPECT_EQ(Checksum(got), Checksum(Big()));
+  EXPECT_TRUE(LogHas("Received 52428800 bytes .* transfer succeeded"));
+
+  ASSERT_EQ(Send(Local("big.bin"), "back.bin", 'I'), 2) << server->log();
+  std::optional<std::string> back = server->readFile("back.bin");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), kBigSize);
+  EXPECT_EQ(Checksum(*back), Checksum(Big()));
+  EXPECT_TRUE(LogHas("Transmitted 52428800 bytes .* transfer succeeded"));
+}
+
+// The local text file has LF line ends whichever form the server puts on
+// the wire; what reaches the server's disk is the server's choice.
+TEST_P(RealServerTransfer, TextInTypeAHasLfLineEndsOnDisk) {
+  ASSERT_TRUE(server->putFile("notes.txt", "one\ntwo\n\nend\n"));
+  ASSERT_EQ(Receive("notes.txt", Local("notes.txt"), 'A'), 2) << server->log();
+  EXPECT_EQ(readFile(Local("notes.txt")), "one\ntwo\n\nend\n");
+  // Bytes on the wire: pyftpdlib sent CR LF, vsftpd the file as it is.
+  EXPECT_TRUE(LogHas(kind() == Kind::Pyftpdlib ? "Received 17 bytes .* succeeded" : "Received 13 bytes .* succeeded"));
+
+  std::ofstream(Local("up.txt"), std::ios::binary) << "a\nb\r\nc\n";
+  ASSERT_EQ(Send(Local("up.txt"), "up.txt", 'A'), 2) << server->log();
+  // The wire carried "a\r\nb\r\nc\r\n": pyftpdlib stores it with LF, vsftpd as it came.
+  EXPECT_EQ(server->readFile("up.txt"), kind() == Kind::Pyftpdlib ? "a\nb\nc\n" : "a\r\nb\r\nc\r\n");
+}
+
+TEST_P(RealServerTransfer, BinaryLeavesLineEndsAlone) {
+  const std::string bytes = "x\r\ny\nz\r";
+  ASSERT_TRUE(server->putFile("raw.bin", bytes));
+  ASSERT_EQ(Receive("raw.bin", Local("raw.bin"), 'I'), 2) << server->log();
+  EXPECT_EQ(readFile(Local("raw.bin")), bytes);
+  ASSERT_EQ(Send(Local("raw.bin"), "raw2.bin", 'I'), 2) << server->log();
+  EXPECT_EQ(server->readFile("raw2.bin"), bytes);
+}
+
+TEST_P(RealServerTransfer, AMissingRemoteFileIsRefusedAndTheSessionGoesOn) {
+  EXPECT_EQ(Receive("nothing.here", Local("nothing.here"), 'I'), 0);
+  EXPECT_FALSE(LocalExists("nothing.here"));
+  EXPECT_TRUE(LogHas("550 .*"));
+  EXPECT_EQ(FtpCommand(control.controlSocket, "NOOP"), 2);
+}
+
+TEST_P(RealServerTransfer, AZeroLengthFileArrivesEmpty) {
+  ASSERT_TRUE(server->putFile("empty.bin", ""));
+  EXPECT_EQ(Receive("empty.bin", Local("empty.bin"), 'I'), 2) << server->log();
+  EXPECT_TRUE(LocalExists("empty.bin"));
+  EXPECT_EQ(readFile(Local("empty.bin")), "");
+  EXPECT_TRUE(LogHas(R"(Received 0 bytes in [0-9.]+ secs, \(0\.00 bits/sec\), transfer succeeded)"));
+}
+
+TEST_P(RealServerTransfer, CancelStopsTheTransferAndTheSessionGoesOn) {
+  ASSERT_TRUE(server->putFile("big.bin", Big()));
+  UseRealTime();
+  // The dialog's button, pressed as soon as a count is shown.
+  onEachWait([] {
+    if (transferProgress.transferDialog && !transferProgress.shownCount.empty())
+      TransferDialogClosing(kAbortDialogButton);
+  });
+  EXPECT_NE(Receive("big.bin", Local("big.bin"), 'I'), 2);
+  EXPECT_TRUE(LogHas("Received .* transfer failed"));
+  EXPECT_TRUE(LogHas("You may have to press Cancel and/or Close this connection."));
+  EXPECT_LT(readFile(Local("big.bin")).size(), kBigSize);
+  onEachWait({});
+  EXPECT_EQ(FtpCommand(control.controlSocket, "NOOP"), 2) << server->log();
+}
+
+// The server goes away in the middle of the data: the transfer fails, and
+// the part received stays on disk.
+TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
+  ASSERT_TRUE(server->putFile("big.bin", Big()));
+  UseRealTime();
+  onEachWait([this] {
+    if (server->running() && !transferProgress.shownCount.empty()) server->stop();
+  });
+  EXPECT_NE(Receive("big.bin", Local("big.bin"), 'I'), 2);
+  EXPECT_FALSE(server->running());
+  EXPECT_LT(readFile(Local("big.bin")).size(), kBigSize);
+  control.controlSocket = CloseSocketLogged(control.controlSocket);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RealServerTransfer,
+                         ::testing::Combine(::testing::Values(Kind::Pyftpdlib, Kind::Vsftpd), ::testing::Bool()),
+                         [](const auto& info) {
+                           std::string name = std::get<0>(info.param) == Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
+                           return name + (std::get<1>(info.param) ? "Passive" : "Active");
+                         });
+
+}  // namespace
