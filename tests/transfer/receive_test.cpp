@@ -407,6 +407,28 @@ TEST_F(WireTest, AResetDataConnectionFailsTheTransfer) {
   EXPECT_FALSE(LogHas(".*transfer succeeded"));
 }
 
+// A disk that fills up: the rest is drained so the server can finish, and
+// the 226 that follows does not make the transfer a success.
+TEST_F(WireTest, AFileThatCannotBeWrittenFailsTheTransfer) {
+  lastTypeSent = 'I';
+  Serve({kPortOk, Retr("RETR x", std::string(200000, 'd'), true)});
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, "/dev/full", 'I'), kTransferFailedClass);
+  ExpectLogInOrder({R"(failed to write file /dev/full \(28\))", "Received 200000 bytes .* transfer failed",
+                    "226 Transfer complete."});
+}
+
+// A preliminary reply longer than the info text holds is cut, not overrun.
+TEST_F(WireTest, ALongPreliminaryReplyIsCutForTheInfoText) {
+  lastTypeSent = 'I';
+  std::string longReply = "150 " + std::string(900, 'w');
+  Serve({kPortOk, {"RETR x", {reply(longReply + "\r\n"), connectActive(), dataSend("z"), dataClose(),
+                              reply("226 ok\r\n")}}});
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 2);
+  EXPECT_EQ(promptText, longReply.substr(0, kPromptTextSize - 1));
+}
+
 TEST(QuoteCommandArgument, QuotesTheArgument) {
   struct Case {
     const char* in;
