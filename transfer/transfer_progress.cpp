@@ -63,7 +63,8 @@ int32_t ExpectedSizeFromInfo(std::string_view infoText) {
   long long size = 0;
   if (part.find("bytes") != std::string_view::npos)
     size = number;
-  else if (part.find('k') != std::string_view::npos)
+  else if (part.find('k') != std::string_view::npos && number > 0 &&
+           number <= std::numeric_limits<int32_t>::max() / 1024)
     size = number * 1024;
   // A size the 32-bit count cannot hold gives no percentage rather than a wrong one.
   if (size <= 0 || size > std::numeric_limits<int32_t>::max()) return 0;

@@ -85,6 +85,7 @@ TEST(ExpectedSize, ReadFromTheInfoText) {
       {"150 x (4294967296 bytes)", 0},
       {"150 x (2097151 k)", 2147482624},
       {"150 x (2097152 k)", 0},
+      {"150 x (520000000000000000 k)", 0},
       {"", 0},
   };
   for (auto [text, size] : cases) EXPECT_EQ(ExpectedSizeFromInfo(text), size) << text;
