@@ -44,6 +44,8 @@ class Screen {
   virtual bool canAsk() const { return false; }
 
   virtual void enableCommand(int command, bool enabled) {}
+  // The remote pane's current-directory text.
+  virtual void setRemoteDirText(std::string_view text) {}
   virtual void setMainTitle(std::string_view text) {}
   virtual void beep(unsigned type) {}
   // The main window's byte counter for a transfer shown without the progress

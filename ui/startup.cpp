@@ -8,6 +8,7 @@
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
+#include "listing/listing_cache.h"
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
 #include "platform/winsock.h"
@@ -251,8 +252,8 @@ void ShutdownProgram() {
     control.connected = 0;
   }
   winsock::WSACleanup();
-  // ClearListingCache: the cached listings' temporary files go with the program.
-  if (clearListingCacheAtShutdown) clearListingCacheAtShutdown();
+  // The cached listings' temporary files go with the program.
+  clearListingCacheAtShutdown ? clearListingCacheAtShutdown() : ClearListingCache();
 }
 
 void SetShutdownListingCacheClear(void (*clearListingCache)()) {

@@ -68,7 +68,7 @@ std::string JoinCommandLine(int argc, const char* const* argv);
 // and closes it, stops WinSock and empties the listing cache. The screen
 // frees its fonts afterwards.
 void ShutdownProgram();
-// The listing cache hands in the function that empties it and deletes its files.
+// A stand-in for ClearListingCache at shutdown (tests); nullptr restores it.
 void SetShutdownListingCacheClear(void (*clearListingCache)());
 
 void ResetStartup();

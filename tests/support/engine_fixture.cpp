@@ -10,7 +10,9 @@
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
 #include "ftp/server_types.h"
+#include "listing/listing_cache.h"
 #include "listing/listing_state.h"
+#include "listing/remote_listing.h"
 #include "profiles/session_profile.h"
 #include "transfer/send.h"
 #include "transfer/transfer_progress.h"
@@ -31,6 +33,8 @@ void EngineTest::SetUp() {
   ResetLogon();
   ResetProfiles();
   ResetListingState();
+  ResetListingCache();
+  ResetRemoteListing();
   ResetStartup();
   ResetTransferProgress();
   ResetTransferDrivers();
@@ -41,6 +45,7 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
   ResetControlConnection();
+  ResetListingCache();
   winsock::InstallBlockingWait(nullptr);
   platform::InstallTimerService(nullptr);
   InstallScreen(nullptr);

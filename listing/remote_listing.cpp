@@ -1,0 +1,123 @@
+#include "listing/remote_listing.h"
+
+#include <cstring>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "ftp/remote_commands.h"
+#include "ftp/server_types.h"
+#include "listing/list_box.h"
+#include "listing/listing_cache.h"
+#include "listing/listing_parser.h"
+#include "listing/listing_state.h"
+#include "profiles/session_profile.h"
+#include "transfer/receive.h"
+#include "ui/screen.h"
+
+std::string remoteMask;
+
+namespace {
+
+// A listing is not a transfer of the user's: it neither beeps, nor opens the
+// transfer dialog, nor picks its type by extension. The settings come back
+// however the listing ends.
+class QuietListing {
+ public:
+  QuietListing() : bell_(settings.BELL), hash_(settings.HASH), amode_(settings.AMODE) {
+    settings.BELL = settings.HASH = settings.AMODE = 0;
+  }
+  ~QuietListing() {
+    settings.BELL = bell_;
+    settings.HASH = hash_;
+    settings.AMODE = amode_;
+  }
+  QuietListing(const QuietListing&) = delete;
+  QuietListing& operator=(const QuietListing&) = delete;
+
+ private:
+  uint16_t bell_, hash_, amode_;
+};
+
+void Empty(ListBox* list) {
+  if (list) list->resetContent();
+}
+
+// RSX-11M directories have no parent entry, and its directory list keeps the
+// directories of earlier listings.
+bool KeepsDirectoryList() { return currentProfile.hostType == kHostRsx11m; }
+
+int ShowRemoteDirectory(bool refresh) {
+  ListingState& s = listingState;
+  if (!KeepsDirectoryList()) Empty(s.remoteDirList);
+  Empty(s.remoteFileList);
+  if (!control.connected) {
+    Empty(s.remoteDirList);
+    screen().setRemoteDirText("");
+    return 0;
+  }
+
+  s.currentRemoteDir = kUnknownRemoteDir;
+  // CDC Cyber has no usable PWD; only an explicit refresh asks for it.
+  if (refresh || currentProfile.hostType != kHostCdcCyber) {
+    if (GetRemoteDir(control.controlSocket) == 2) s.currentRemoteDir = DirectoryFromPwdReply(control.replyLine);
+  }
+  screen().setRemoteDirText(s.currentRemoteDir);
+  if (!serverCaps.serverCapsKnown) IdentifyFromSyst(control.controlSocket);
+
+  int index = LookupListingCache(s.currentRemoteDir);
+  int result;
+  if (!refresh && index != kListingCacheCreated) {
+    LogPrintf("[%u] using cache %s", static_cast<unsigned>(index), listingFile.c_str());
+    result = 2;
+  } else {
+    control.cancelFlag = 0;
+    result = ReceiveListing(control.controlSocket, "LIST " + remoteMask);
+  }
+
+  if (result == 2) {
+    ParseListing(listingFile.c_str());
+    return 0;
+  }
+  // Whatever went wrong, the user can still move up.
+  if (!KeepsDirectoryList() && s.remoteDirList) {
+    s.remoteDirList->resetContent();
+    s.remoteDirList->addString(kParentDir);
+  }
+  Empty(s.remoteFileList);
+  LogPrintf("DoDirList returned %u", static_cast<unsigned>(result));
+  return 0;
+}
+
+}  // namespace
+
+std::string DirectoryFromPwdReply(const char* reply) {
+  const char* open = std::strchr(reply, '"');
+  if (!open) open = std::strchr(reply, '\'');
+  if (!open) return kUnknownRemoteDir;
+  std::string dir(open + 1, ::strnlen(open + 1, kMaxRemoteDir));
+  // A cut at the limit must not leave the first half of a UTF-8 sequence.
+  auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  if (dir.size() == kMaxRemoteDir && continuation(open[1 + kMaxRemoteDir])) {
+    std::size_t end = dir.size();
+    while (end > 0 && continuation(dir[end - 1])) --end;
+    dir.resize(end > 0 ? end - 1 : 0);
+  }
+  std::size_t close = dir.find('"');
+  if (close == std::string::npos) close = dir.find('\'');
+  if (close != std::string::npos) dir.resize(close);
+  return dir;
+}
+
+int FetchRemoteListing() { return ShowRemoteDirectory(false); }
+
+int RefreshRemoteListing() { return ShowRemoteDirectory(true); }
+
+int ReceiveListing(SOCKET s, const std::string& command) {
+  QuietListing quiet;
+  if (!PrepareListingFile()) return 0;
+  std::string text = command;
+  return ReceiveToFile(s, text, listingFile.c_str(), 'A');
+}
+
+void ResetRemoteListing() { remoteMask.clear(); }

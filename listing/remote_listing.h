@@ -1,0 +1,33 @@
+// Filling the remote pane: the directory from PWD, the identification of the
+// server, the listing from the cache or from LIST over a data connection, and
+// the parse into the remote directory and file lists.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/winsock.h"
+
+// currentRemoteDir keeps at most this many characters of the PWD reply.
+constexpr std::size_t kMaxRemoteDir = 250;
+
+// The remote file mask, sent after LIST; empty lists everything.
+extern std::string remoteMask;
+
+// Shows the current remote directory, from the cache when it was listed
+// before in this connection. Returns 0.
+int FetchRemoteListing();
+// The same, but always lists again and overwrites the cached file. Returns 0.
+int RefreshRemoteListing();
+// Receives a LIST or NLST command's output into listingFile in type A, with
+// BELL, HASH and AMODE off for its duration. The class from ReceiveToFile:
+// 2 for a complete listing, 0 when no transfer took place.
+int ReceiveListing(winsock::SOCKET s, const std::string& command);
+
+// The directory in a PWD reply: at most kMaxRemoteDir characters after its
+// first double quote (or, without one, its first single quote), cut at the
+// next double quote (or, without one, the next single quote);
+// "undecipherable" when the reply holds no quote.
+std::string DirectoryFromPwdReply(const char* reply);
+
+void ResetRemoteListing();
