@@ -6,6 +6,7 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
+#include "listing/remote_listing.h"
 #include "profiles/session_profile.h"
 #include "ui/prompts.h"
 
@@ -43,10 +44,7 @@ int sendDirectoryAccount(SOCKET s, int cls) {
 // The listing switches off the beep, the progress display and the automatic
 // type for its duration: a typed listing is not a transfer of the user's.
 int runTypedListing(SOCKET s, const std::string& command) {
-  if (!typedListing) {
-    LogPrintf("listings are not available: \"%s\" not sent", command.c_str());
-    return 0;
-  }
+  if (!typedListing) return ReceiveListing(s, command);
   uint16_t bell = settings.BELL, hash = settings.HASH, amode = settings.AMODE;
   settings.BELL = settings.HASH = settings.AMODE = 0;
   int cls = typedListing(s, command);

@@ -21,7 +21,7 @@ int DeleteRemoteFile(winsock::SOCKET s, const std::string& name);
 int SendUserCommand(winsock::SOCKET s, const std::string& text);
 
 // Receives a typed LIST or NLST over a data connection into the listing file
-// and returns the completion reply's class (0 when none). The listing code
-// installs it; until then typed listings are refused with a log line.
+// and returns the completion reply's class (0 when none). ReceiveListing does
+// it unless a stand-in is installed.
 using TypedListing = std::function<int(winsock::SOCKET s, const std::string& command)>;
-void InstallTypedListing(TypedListing listing);  // empty restores the refusal
+void InstallTypedListing(TypedListing listing);  // empty restores ReceiveListing

@@ -163,21 +163,6 @@ TEST_F(EngineTest, CommandsWithoutAConnectionSendNothing) {
   EXPECT_EQ(logLines(), (std::vector<std::string>{"MKD x", "Not connected"}));
 }
 
-// Until the listing code takes typed listings over, they are refused in the
-// log and nothing reaches the server.
-TEST_F(EngineTest, TypedListingWithoutTheListingCodeIsRefused) {
-  ScriptedFtpServer server(Script{{reply("220 ready\r\n")}, {}});
-  SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
-  ASSERT_EQ(ReadReply(s), 2);
-
-  EXPECT_EQ(SendUserCommand(s, "NLST *.txt"), 0);
-
-  EXPECT_EQ(logLines().back(), "listings are not available: \"NLST *.txt\" not sent");
-  CloseSocketLogged(s);
-  EXPECT_TRUE(server.waitDone(5000));
-  EXPECT_THAT(server.received(), IsEmpty());
-}
-
 TEST_F(EngineTest, TypedListingRunsQuietlyThroughTheListingCode) {
   settings.BELL = settings.HASH = settings.AMODE = 1;
   std::vector<std::string> seen;
