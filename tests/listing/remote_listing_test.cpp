@@ -1,0 +1,374 @@
+// Filling the remote pane on the wire: the directory from PWD, the cache that
+// spares a second LIST, refreshes that overwrite it, the failure paths that
+// leave "..", typed listings, the remote mask and the quiet listing settings.
+#include "listing/remote_listing.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "ftp/remote_commands.h"
+#include "ftp/server_types.h"
+#include "ftp/session_state.h"
+#include "listing/list_box.h"
+#include "listing/listing_cache.h"
+#include "listing/listing_state.h"
+#include "profiles/session_profile.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/scripted_ftp_server.h"
+
+namespace {
+
+using namespace ftptest;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Lines = std::vector<std::string>;
+
+struct PaneScreen : FakeScreen {
+  std::vector<std::string> remoteDirTexts;
+  void setRemoteDirText(std::string_view text) override { remoteDirTexts.emplace_back(text); }
+};
+
+Step Pwd(const std::string& answer) { return Step{"PWD", {reply("257 " + answer + "\r\n")}}; }
+Step PwdOf(const std::string& dir) { return Pwd("\"" + dir + "\" is the current directory"); }
+const Step kPasv{"PASV", {pasv()}};
+// A listing over a passive data connection, answered by `done` after the data.
+std::vector<Step> Listing(const std::string& data, const std::string& command = "LIST",
+                          const std::string& done = "226 Directory send OK.\r\n") {
+  return {kPasv,
+          {command, {reply("150 Here comes the directory listing.\r\n"), dataSend(data), dataClose(), reply(done)}}};
+}
+void Append(std::vector<Step>& out, const Step& step) { out.push_back(step); }
+void Append(std::vector<Step>& out, const std::vector<Step>& steps) { out.insert(out.end(), steps.begin(), steps.end()); }
+template <class... Parts>
+std::vector<Step> Steps(const Parts&... parts) {
+  std::vector<Step> out;
+  (Append(out, parts), ...);
+  return out;
+}
+
+const std::string kListingA =
+    "total 8\r\n"
+    "drwxr-xr-x 2 ftp ftp 512 Dec 24 10:30 b\r\n"
+    "-rw-r--r-- 1 ftp ftp 1234 Dec 24 10:30 a.txt\r\n";
+const std::string kListingB = "-rw-r--r-- 1 ftp ftp 99 Dec 24 10:30 in-b.txt\r\n";
+
+class RemoteListingTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InstallScreen(&screen);
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp) savedTmpdir = tmp;
+    hadTmpdir = tmp != nullptr;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    listingState.remoteDirList = &dirs;
+    listingState.remoteFileList = &files;
+    settings.VERBOSE = 1;
+    currentProfile.passive = 1;
+    serverCaps.serverCapsKnown = 1;
+    lastTypeSent = 'A';
+  }
+  void TearDown() override {
+    control.controlSocket = CloseSocketLogged(control.controlSocket);
+    if (server) {
+      EXPECT_TRUE(server->waitDone(5000));
+      EXPECT_THAT(server->errors(), IsEmpty());
+    }
+    hadTmpdir ? ::setenv("TMPDIR", savedTmpdir.c_str(), 1) : ::unsetenv("TMPDIR");
+    EngineTest::TearDown();
+  }
+  void Serve(std::vector<Step> steps) {
+    server = std::make_unique<ScriptedFtpServer>(Script{{reply("220 ready\r\n")}, std::move(steps)});
+    control.controlSocket = ConnectToHost("127.0.0.1", server->port(), "tcp");
+    ASSERT_NE(control.controlSocket, -1);
+    control.connected = 1;
+    ASSERT_EQ(ReadReply(control.controlSocket), 2);
+  }
+  Lines Transcript() {
+    control.controlSocket = CloseSocketLogged(control.controlSocket);
+    EXPECT_TRUE(server->waitDone(5000));
+    return server->received();
+  }
+
+  PaneScreen screen;
+  MemoryListBox dirs{true};
+  MemoryListBox files{false};
+  std::unique_ptr<ScriptedFtpServer> server;
+  std::string savedTmpdir;
+  bool hadTmpdir = false;
+};
+
+TEST_F(RemoteListingTest, RevisitedDirectoriesComeFromTheCacheWithoutList) {
+  Serve(Steps(PwdOf("/a"), Listing(kListingA), PwdOf("/a/b"), Listing(kListingB), PwdOf("/a")));
+
+  FetchRemoteListing();
+  const std::string fileOfA = listingFile;
+  EXPECT_EQ(listingState.currentRemoteDir, "/a");
+  FetchRemoteListing();
+  EXPECT_EQ(dirs.entries(), Lines{".."});
+  EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
+  ResetMessageLog();
+  FetchRemoteListing();
+
+  EXPECT_EQ(dirs.entries(), (Lines{"..", "b"}));
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  EXPECT_EQ(listingFile, fileOfA);
+  EXPECT_THAT(logLines(), Contains("[0] using cache " + fileOfA));
+  EXPECT_EQ(screen.remoteDirTexts, (Lines{"/a", "/a/b", "/a"}));
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD", "PASV", "LIST", "PWD"}));
+}
+
+TEST_F(RemoteListingTest, RefreshListsAgainAndOverwritesTheCachedFile) {
+  Serve(Steps(PwdOf("/a"), Listing(kListingA), PwdOf("/a"), Listing(kListingB), PwdOf("/a")));
+
+  FetchRemoteListing();
+  const std::string fileOfA = listingFile;
+  RefreshRemoteListing();
+  EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
+  FetchRemoteListing();
+
+  EXPECT_EQ(listingCache.count, 1);
+  EXPECT_EQ(listingFile, fileOfA);
+  EXPECT_EQ(readFile(fileOfA), "-rw-r--r-- 1 ftp ftp 99 Dec 24 10:30 in-b.txt\n");
+  EXPECT_EQ(dirs.entries(), Lines{".."});
+  EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD", "PASV", "LIST", "PWD"}));
+}
+
+TEST_F(RemoteListingTest, NamesDifferingInLetterCaseShareOneEntry) {
+  Serve(Steps(PwdOf("/Pub"), Listing(kListingA), PwdOf("/PUB")));
+
+  FetchRemoteListing();
+  FetchRemoteListing();
+
+  EXPECT_EQ(listingCache.count, 1);
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD"}));
+}
+
+// Directories that PWD did not name are listed every time, each into a new entry.
+TEST_F(RemoteListingTest, UndecipherableDirectoriesAreNeverTakenFromTheCache) {
+  Serve(Steps(Pwd("/usr/home is current"), Listing(kListingA), Step{"PWD", {reply("550 no\r\n")}}, Listing(kListingB)));
+
+  FetchRemoteListing();
+  FetchRemoteListing();
+
+  EXPECT_EQ(screen.remoteDirTexts, (Lines{"undecipherable", "undecipherable"}));
+  EXPECT_EQ(listingCache.count, 2);
+  EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD", "PASV", "LIST"}));
+}
+
+TEST_F(RemoteListingTest, CdcCyberFetchesWithoutPwdButRefreshAsks) {
+  currentProfile.hostType = kHostCdcCyber;
+  Serve(Steps(Listing(""), PwdOf("/x"), Listing("")));
+
+  FetchRemoteListing();
+  EXPECT_EQ(listingState.currentRemoteDir, "undecipherable");
+  RefreshRemoteListing();
+
+  EXPECT_EQ(screen.remoteDirTexts, (Lines{"undecipherable", "/x"}));
+  EXPECT_EQ(Transcript(), (Lines{"PASV", "LIST", "PWD", "PASV", "LIST"}));
+}
+
+TEST_F(RemoteListingTest, IdentifiesTheServerBeforeEachListingWhileItsCapabilitiesAreUnknown) {
+  serverCaps.serverCapsKnown = 0;
+  Step help{"HELP", {reply("214-The following commands are recognized.\r\n MKD RMD DELE\r\n214 Help OK.\r\n")}};
+  Serve(Steps(PwdOf("/a"), Step{"SYST", {reply("215 UNIX Type: L8\r\n")}}, help, Listing(kListingA), PwdOf("/a"), help));
+
+  FetchRemoteListing();
+  FetchRemoteListing();
+
+  EXPECT_EQ(currentProfile.hostType, kHostUnix);
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "SYST", "HELP", "PASV", "LIST", "PWD", "HELP"}));
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<Step> listing;
+  unsigned result;
+  uint16_t hostType = kHostAuto;
+  Lines dirsAfter = {".."};
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const FailureCase kFailures[] = {
+    {.name = "ListRefused", .listing = {kPasv, {"LIST", {reply("550 No files found.\r\n")}}}, .result = 0},
+    {.name = "CompletionFailed", .listing = Listing(kListingA, "LIST", "426 Connection closed; transfer aborted.\r\n"),
+     .result = 4},
+    {.name = "ListRefusedOnRsx11m",
+     .listing = {kPasv, {"LIST", {reply("550 No files found.\r\n")}}},
+     .result = 0,
+     .hostType = kHostRsx11m,
+     .dirsAfter = {"EARLIER"}},
+};
+
+class ListingFailure : public RemoteListingTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ListingFailure, LeavesOnlyTheParentAndLogsTheResult) {
+  const FailureCase& c = GetParam();
+  currentProfile.hostType = c.hostType;
+  dirs.addString("EARLIER");
+  files.addString("stale");
+  Serve(Steps(PwdOf("/a"), c.listing));
+
+  FetchRemoteListing();
+
+  EXPECT_EQ(dirs.entries(), c.dirsAfter);
+  EXPECT_THAT(files.entries(), IsEmpty());
+  EXPECT_EQ(logLines().back(), "DoDirList returned " + std::to_string(c.result));
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wire, ListingFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The failed listing keeps its entry: going back shows what arrived, without
+// asking the server, until a refresh.
+TEST_F(RemoteListingTest, AFailedListingStaysCachedUntilARefresh) {
+  Serve(Steps(PwdOf("/a"), Listing(kListingA, "LIST", "426 Connection closed; transfer aborted.\r\n"), PwdOf("/a")));
+
+  FetchRemoteListing();
+  EXPECT_THAT(files.entries(), IsEmpty());
+  FetchRemoteListing();
+
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD"}));
+}
+
+TEST_F(RemoteListingTest, NotConnectedEmptiesThePaneAndSendsNothing) {
+  dirs.addString("x");
+  files.addString("y");
+
+  EXPECT_EQ(FetchRemoteListing(), 0);
+  EXPECT_EQ(RefreshRemoteListing(), 0);
+
+  EXPECT_THAT(dirs.entries(), IsEmpty());
+  EXPECT_THAT(files.entries(), IsEmpty());
+  EXPECT_EQ(screen.remoteDirTexts, (Lines{"", ""}));
+  EXPECT_EQ(listingCache.count, 0);
+}
+
+TEST_F(RemoteListingTest, TypedNlstOverwritesTheListingOfTheCurrentDirectory) {
+  Serve(Steps(PwdOf("/a"), Listing(kListingA), Listing("docs.txt\r\nfile.txt\r\n", "NLST *.txt"), PwdOf("/a")));
+
+  FetchRemoteListing();
+  const std::string fileOfA = listingFile;
+  EXPECT_EQ(SendUserCommand(control.controlSocket, "NLST *.txt"), 2);
+  EXPECT_EQ(readFile(fileOfA), "docs.txt\nfile.txt\n");
+  FetchRemoteListing();
+
+  EXPECT_EQ(dirs.entries(), (Lines{"..", "docs.txt"}));
+  EXPECT_EQ(files.entries(), Lines{"file.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PASV", "NLST *.txt", "PWD"}));
+}
+
+// Before any listing there is no listing file yet: a typed one makes its own,
+// in the temporary directory, and the cache's clearing takes it.
+TEST_F(RemoteListingTest, TypedListingBeforeAnyListingGetsATemporaryFile) {
+  Serve(Listing("x\r\n", "LIST -la"));
+
+  EXPECT_EQ(SendUserCommand(control.controlSocket, "LIST -la"), 2);
+
+  EXPECT_EQ(listingFile.rfind(dir + "/DIR", 0), 0u) << listingFile;
+  EXPECT_EQ(readFile(listingFile), "x\n");
+  ClearListingCache();
+  EXPECT_EQ(::access(listingFile.c_str(), F_OK), -1);
+  EXPECT_EQ(Transcript(), (Lines{"PASV", "LIST -la"}));
+}
+
+struct MaskCase {
+  const char* name;
+  std::string mask;
+  Lines transcript;
+};
+
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+
+const MaskCase kMasks[] = {
+    {"EmptyMaskSendsPlainList", "", {"PWD", "PASV", "LIST"}},
+    {"MaskFollowsList", "*.txt", {"PWD", "PASV", "LIST *.txt"}},
+    {"MaskWithALineBreakIsNotSent", "*.txt\r\nDELE x", {"PWD", "PASV"}},
+};
+
+class RemoteMask : public RemoteListingTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(RemoteMask, IsSentAfterList) {
+  const MaskCase& c = GetParam();
+  remoteMask = c.mask;
+  std::vector<Step> steps = {PwdOf("/a"), kPasv};
+  if (c.transcript.size() == 3) steps.push_back({c.transcript[2], {reply("550 No files found.\r\n")}});
+  Serve(steps);
+
+  RefreshRemoteListing();
+
+  EXPECT_EQ(logLines().back(), "DoDirList returned 0");
+  EXPECT_EQ(Transcript(), c.transcript);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wire, RemoteMask, ::testing::ValuesIn(kMasks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A listing neither beeps, nor opens the transfer dialog, nor picks its type
+// by extension (AMODE would take "LIST" for a binary transfer and send TYPE I);
+// the settings are back afterwards.
+TEST_F(RemoteListingTest, ListsInTypeAQuietlyAndRestoresTheSettings) {
+  settings.BELL = settings.HASH = settings.AMODE = 1;
+  lastTypeSent = 'I';
+  bool loudDuringListing = false;
+  onEachWait([&] {
+    if (control.busyCount > 0 && (settings.BELL || settings.HASH || settings.AMODE)) loudDuringListing = true;
+  });
+  Serve(Steps(PwdOf("/a"), Step{"TYPE A", {reply("200 Switching to ASCII mode.\r\n")}}, Listing(kListingA)));
+
+  FetchRemoteListing();
+
+  EXPECT_FALSE(loudDuringListing);
+  EXPECT_THAT(screen.beeps, IsEmpty());
+  EXPECT_EQ(settings.BELL + settings.HASH + settings.AMODE, 3);
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "TYPE A", "PASV", "LIST"}));
+}
+
+struct PwdCase {
+  const char* name;
+  std::string reply;
+  std::string dir;
+};
+
+void PrintTo(const PwdCase& c, std::ostream* os) { *os << c.name; }
+
+const PwdCase kPwdReplies[] = {
+    {"DoubleQuotes", "257 \"/pub/incoming\" is the current directory", "/pub/incoming"},
+    {"SingleQuotes", "257 '/usr/home'", "/usr/home"},
+    {"NoQuotes", "257 /usr/home", "undecipherable"},
+    {"DoubleQuotesWinOverSingle", "257 'x' \"/a\"", "/a"},
+    {"ApostropheInsideDoubleQuotes", "257 \"/it's\" ok", "/it's"},
+    {"NoClosingQuote", "257 \"/open", "/open"},
+    {"EmptyName", "257 \"\"", ""},
+    {"LongNameCutAt250", "257 \"" + std::string(300, 'x') + "\"", std::string(250, 'x')},
+    // 249 ASCII bytes and a two-byte letter across the limit: the letter goes whole.
+    {"CutKeepsUtf8Whole", "257 \"" + std::string(249, 'x') + "\xC3\xA9\"", std::string(249, 'x')},
+};
+
+class PwdReply : public ::testing::TestWithParam<PwdCase> {};
+
+TEST_P(PwdReply, GivesTheDirectory) { EXPECT_EQ(DirectoryFromPwdReply(GetParam().reply.c_str()), GetParam().dir); }
+
+INSTANTIATE_TEST_SUITE_P(Replies, PwdReply, ::testing::ValuesIn(kPwdReplies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
