@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -138,6 +139,19 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, const char* key, const char* value,
                                const std::string& path) {
+  // A line break inside a name or value would start a line of its own in the
+  // file, a key or section nobody wrote: keep only the first line of each.
+  std::string keyLine, valueLine;
+  if (section.find_first_of("\r\n") != std::string_view::npos)
+    section = section.substr(0, section.find_first_of("\r\n"));
+  if (key && std::strpbrk(key, "\r\n")) {
+    keyLine.assign(key, std::strcspn(key, "\r\n"));
+    key = keyLine.c_str();
+  }
+  if (value && std::strpbrk(value, "\r\n")) {
+    valueLine.assign(value, std::strcspn(value, "\r\n"));
+    value = valueLine.c_str();
+  }
   std::vector<std::string> lines = readLines(path);
   std::vector<std::string> out;
   out.reserve(lines.size() + 2);

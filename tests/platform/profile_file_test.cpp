@@ -86,3 +86,9 @@ TEST_F(ProfileFileTest, NewFileIsPrivateToItsOwner) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+TEST_F(ProfileFileTest, ALineBreakInsideAValueCannotAddKeys) {
+  WritePrivateProfileString("site", "INITCMD", "SITE x\n[_config_]\nVERBOSE=1", path);
+  EXPECT_EQ(contents(), "[site]\nINITCMD=SITE x\n");
+  EXPECT_TRUE(GetProfileSectionNames(path) == std::vector<std::string>{"site"});
+}
