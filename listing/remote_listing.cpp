@@ -72,7 +72,8 @@ int ShowRemoteDirectory(bool refresh) {
     result = 2;
   } else {
     control.cancelFlag = 0;
-    result = ReceiveListing(control.controlSocket, "LIST " + remoteMask);
+    // The wire drops the blank before an empty mask anyway; the log need not show it.
+    result = ReceiveListing(control.controlSocket, remoteMask.empty() ? "LIST" : "LIST " + remoteMask);
   }
 
   if (result == 2) {

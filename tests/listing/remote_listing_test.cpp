@@ -49,7 +49,9 @@ std::vector<Step> Listing(const std::string& data, const std::string& command = 
           {command, {reply("150 Here comes the directory listing.\r\n"), dataSend(data), dataClose(), reply(done)}}};
 }
 void Append(std::vector<Step>& out, const Step& step) { out.push_back(step); }
-void Append(std::vector<Step>& out, const std::vector<Step>& steps) { out.insert(out.end(), steps.begin(), steps.end()); }
+void Append(std::vector<Step>& out, const std::vector<Step>& steps) {
+  out.insert(out.end(), steps.begin(), steps.end());
+}
 template <class... Parts>
 std::vector<Step> Steps(const Parts&... parts) {
   std::vector<Step> out;
@@ -185,7 +187,8 @@ TEST_F(RemoteListingTest, CdcCyberFetchesWithoutPwdButRefreshAsks) {
 TEST_F(RemoteListingTest, IdentifiesTheServerBeforeEachListingWhileItsCapabilitiesAreUnknown) {
   serverCaps.serverCapsKnown = 0;
   Step help{"HELP", {reply("214-The following commands are recognized.\r\n MKD RMD DELE\r\n214 Help OK.\r\n")}};
-  Serve(Steps(PwdOf("/a"), Step{"SYST", {reply("215 UNIX Type: L8\r\n")}}, help, Listing(kListingA), PwdOf("/a"), help));
+  Step syst{"SYST", {reply("215 UNIX Type: L8\r\n")}};
+  Serve(Steps(PwdOf("/a"), syst, help, Listing(kListingA), PwdOf("/a"), help));
 
   FetchRemoteListing();
   FetchRemoteListing();

@@ -1,0 +1,127 @@
+// Remote listings from real servers (pyftpdlib and vsftpd on 127.0.0.1), in
+// both data connection ways: fetched, identified, parsed into the lists,
+// taken from the cache on a revisit and refreshed from the server's disk.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "ftp/logon.h"
+#include "ftp/remote_commands.h"
+#include "ftp/server_types.h"
+#include "listing/list_box.h"
+#include "listing/listing_cache.h"
+#include "listing/listing_state.h"
+#include "listing/remote_listing.h"
+#include "profiles/session_profile.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/real_ftp_server.h"
+
+namespace {
+
+using ftptest::RealFtpServer;
+using ::testing::Contains;
+using ::testing::Not;
+using ::testing::UnorderedElementsAre;
+using Lines = std::vector<std::string>;
+
+class RealServerListing : public EngineTest,
+                          public ::testing::WithParamInterface<std::tuple<RealFtpServer::Kind, bool>> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    const char* tmp = std::getenv("TMPDIR");
+    hadTmpdir = tmp != nullptr;
+    if (tmp) savedTmpdir = tmp;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    listingState.remoteDirList = &dirs;
+    listingState.remoteFileList = &files;
+    settings.VERBOSE = 1;
+
+    server = std::make_unique<RealFtpServer>(std::get<0>(GetParam()));
+    FTPTEST_START_OR_SKIP(*server);
+    currentProfile.host = server->host();
+    currentProfile.port = server->port();
+    currentProfile.userId = server->user();
+    currentProfile.password = server->password();
+    currentProfile.passive = std::get<1>(GetParam()) ? 1 : 0;
+  }
+  void TearDown() override {
+    if (control.controlSocket != -1) {
+      FtpCommand(control.controlSocket, "QUIT");
+      control.controlSocket = CloseSocketLogged(control.controlSocket);
+    }
+    server.reset();
+    hadTmpdir ? ::setenv("TMPDIR", savedTmpdir.c_str(), 1) : ::unsetenv("TMPDIR");
+    EngineTest::TearDown();
+  }
+  std::string serverLog() const { return server ? server->log() : ""; }
+
+  MemoryListBox dirs{true};
+  MemoryListBox files{false};
+  std::unique_ptr<RealFtpServer> server;
+  std::string savedTmpdir;
+  bool hadTmpdir = false;
+};
+
+TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {
+  ASSERT_TRUE(server->putFile("a file.txt", "one\n"));
+  ASSERT_TRUE(server->putFile("readme", "two\n"));
+  ASSERT_TRUE(server->putFile("my  dir/inside.txt", "three\n"));
+  ASSERT_TRUE(server->putFile("pub/in pub.bin", "four\n"));
+  control.controlSocket = LogonWithRetries(currentProfile);
+  ASSERT_NE(control.controlSocket, -1) << serverLog();
+
+  FetchRemoteListing();
+
+  EXPECT_EQ(listingState.currentRemoteDir, "/");
+  EXPECT_EQ(currentProfile.hostType, kHostUnix);
+  EXPECT_EQ(dirs.entries(), (Lines{"..", "my  dir", "pub"})) << serverLog();
+  // The file list keeps the server's order, which pyftpdlib does not fix.
+  EXPECT_THAT(files.entries(), UnorderedElementsAre("a file.txt", "readme")) << readFile(listingFile);
+  const std::string fileOfRoot = listingFile;
+
+  ASSERT_EQ(ChangeRemoteDir(control.controlSocket, "pub"), 2);
+  FetchRemoteListing();
+  EXPECT_EQ(listingState.currentRemoteDir, "/pub");
+  EXPECT_EQ(dirs.entries(), Lines{".."});
+  EXPECT_EQ(files.entries(), Lines{"in pub.bin"}) << readFile(listingFile);
+
+  ASSERT_EQ(ChangeRemoteDir(control.controlSocket, ".."), 2);
+  ResetMessageLog();
+  FetchRemoteListing();
+  EXPECT_THAT(logLines(), Contains("[0] using cache " + fileOfRoot));
+  EXPECT_THAT(logLines(), Not(Contains("LIST")));
+  EXPECT_THAT(files.entries(), UnorderedElementsAre("a file.txt", "readme"));
+
+  ASSERT_TRUE(server->putFile("new.txt", "five\n"));
+  RefreshRemoteListing();
+  EXPECT_THAT(logLines(), Contains("LIST"));
+  EXPECT_THAT(files.entries(), UnorderedElementsAre("a file.txt", "new.txt", "readme"));
+  EXPECT_EQ(listingFile, fileOfRoot);
+  EXPECT_EQ(listingCache.count, 2);
+
+  ClearListingCache();
+  EXPECT_EQ(::access(fileOfRoot.c_str(), F_OK), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RealServerListing,
+                         ::testing::Combine(::testing::Values(RealFtpServer::Kind::Pyftpdlib,
+                                                              RealFtpServer::Kind::Vsftpd),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           std::string name =
+                               std::get<0>(info.param) == RealFtpServer::Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
+                           return name + (std::get<1>(info.param) ? "Passive" : "Active");
+                         });
+
+}  // namespace
