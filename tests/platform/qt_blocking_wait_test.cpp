@@ -78,9 +78,3 @@ TEST_F(QtBlockingWaitTest, AfterQuitEveryWaitCountsAsCancelled) {
   EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEINTR);
 }
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

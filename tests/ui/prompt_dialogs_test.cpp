@@ -26,23 +26,12 @@
 
 namespace {
 
-class QtApplication : public ::testing::Environment {
+// The help window outlives the tests; it goes before the application does.
+class HelpWindowCleanup : public ::testing::Environment {
  public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "prompt_dialogs_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete HelpWindow();
-    delete app_;
-  }
-
- private:
-  QApplication* app_ = nullptr;
+  void TearDown() override { delete HelpWindow(); }
 };
-const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+const auto* const helpWindowCleanup = ::testing::AddGlobalTestEnvironment(new HelpWindowCleanup);
 
 template <typename T>
 T* control(QWidget* dialog, const char* id) {
