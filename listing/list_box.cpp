@@ -22,40 +22,39 @@ int CompareListEntries(std::string_view a, std::string_view b) {
 MemoryListBox::MemoryListBox(bool sorted, int charWidth) : sorted_(sorted), charWidth_(charWidth) {}
 
 void MemoryListBox::resetContent() {
-  items_.clear();
+  chars_.clear();
+  starts_.assign(1, 0);
   order_.clear();
 }
 
 int MemoryListBox::addString(std::string_view text) {
-  items_.emplace_back(text);
-  if (!sorted_) return static_cast<int>(items_.size() - 1);
+  chars_.append(text);
+  starts_.push_back(static_cast<uint32_t>(chars_.size()));
+  uint32_t added = static_cast<uint32_t>(starts_.size() - 2);
+  if (!sorted_) return static_cast<int>(added);
   auto place = std::upper_bound(order_.begin(), order_.end(), text, [this](std::string_view t, uint32_t i) {
-    return CompareListEntries(t, items_[i]) < 0;
+    return CompareListEntries(t, item(i)) < 0;
   });
-  place = order_.insert(place, static_cast<uint32_t>(items_.size() - 1));
+  place = order_.insert(place, added);
   return static_cast<int>(place - order_.begin());
-}
-
-const std::string& MemoryListBox::at(int index) const {
-  return sorted_ ? items_[order_[index]] : items_[index];
 }
 
 std::string MemoryListBox::text(int index) const {
   if (index < 0 || index >= count()) return {};
-  return at(index);
+  return std::string(at(index));
 }
 
 int MemoryListBox::findExact(std::string_view text) const {
   if (sorted_) {
     auto place = std::lower_bound(order_.begin(), order_.end(), text, [this](uint32_t i, std::string_view t) {
-      return CompareListEntries(items_[i], t) < 0;
+      return CompareListEntries(item(i), t) < 0;
     });
-    if (place != order_.end() && CompareListEntries(items_[*place], text) == 0)
+    if (place != order_.end() && CompareListEntries(item(*place), text) == 0)
       return static_cast<int>(place - order_.begin());
     return -1;
   }
-  for (size_t i = 0; i < items_.size(); ++i)
-    if (CompareListEntries(items_[i], text) == 0) return static_cast<int>(i);
+  for (int i = 0; i < count(); ++i)
+    if (CompareListEntries(item(i), text) == 0) return i;
   return -1;
 }
 
@@ -66,7 +65,7 @@ int MemoryListBox::textExtent(std::string_view text) {
 
 std::vector<std::string> MemoryListBox::entries() const {
   std::vector<std::string> list;
-  list.reserve(items_.size());
-  for (int i = 0; i < count(); ++i) list.push_back(at(i));
+  list.reserve(count());
+  for (int i = 0; i < count(); ++i) list.emplace_back(at(i));
   return list;
 }

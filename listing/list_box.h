@@ -41,7 +41,7 @@ class MemoryListBox : public ListBox {
 
   void resetContent() override;
   int addString(std::string_view text) override;
-  int count() const override { return static_cast<int>(items_.size()); }
+  int count() const override { return static_cast<int>(starts_.size() - 1); }
   std::string text(int index) const override;
   int findExact(std::string_view text) const override;
   bool sorted() const override { return sorted_; }
@@ -55,14 +55,19 @@ class MemoryListBox : public ListBox {
   int measureCount() const { return measures_; }
 
  private:
-  const std::string& at(int index) const;
+  std::string_view item(uint32_t i) const {
+    return {chars_.data() + starts_[i], static_cast<size_t>(starts_[i + 1] - starts_[i])};
+  }
+  std::string_view at(int index) const { return item(sorted_ ? order_[index] : static_cast<uint32_t>(index)); }
 
   bool sorted_;
   int charWidth_;
   int extent_ = 0;
   int measures_ = 0;
-  // Entries stay where they were added; a sorted list keeps its order as
-  // indices, so an insertion moves four bytes per entry rather than a string.
-  std::vector<std::string> items_;
+  // All entries' characters in one block, entry i from starts_[i] to
+  // starts_[i + 1]: a listing of a million entries costs no allocation per
+  // entry. A sorted list keeps its order as indices into them.
+  std::string chars_;
+  std::vector<uint32_t> starts_{0};
   std::vector<uint32_t> order_;
 };

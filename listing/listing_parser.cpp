@@ -102,12 +102,14 @@ void AddRemoteDir(const char* name) {
   list->addString(name);
 }
 
+bool FileInfoShown() { return settings.LONGDIR != 0; }
+
 void AddRemoteFile(const char* name, const char* info) {
   ListingState& s = listingState;
   ListBox* list = s.remoteFileList;
   if (!list || name[0] == '\0' || IsDotName(name)) return;
   std::string_view entry = name;
-  if (settings.LONGDIR && info) {
+  if (FileInfoShown() && info) {
     std::string& e = EntryBuffer();
     e.assign(name);
     if (e.size() < kEntryNameWidth) e.append(kEntryNameWidth - e.size(), ' ');

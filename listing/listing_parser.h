@@ -27,6 +27,9 @@ void ParseListingLine(char* line);
 
 // A directory entry; nothing for "", "." or "..".
 void AddRemoteDir(const char* name);
+// Whether file entries show information (LONGDIR); a rule may skip building
+// information that nobody will see.
+bool FileInfoShown();
 // A file entry; info nullptr means the rule supplies none. Nothing for "",
 // "." or "..".
 void AddRemoteFile(const char* name, const char* info);

@@ -8,6 +8,13 @@ enum class ListingShape { None, Unix, Dos };
 struct ShapeMatch {
   ListingShape shape = ListingShape::None;
   int nameColumn = -1;  // where the name begins; -1 without a shape
+  // Where in front of the name a directory marker can stand at all: owner and
+  // group of a Unix line, the "<DIR>" field of a DOS line, each with the
+  // separator on either side. The other fields cannot hold one, so a marker
+  // here is a marker anywhere before the name, and only these few columns
+  // need looking at.
+  int markerColumn = 0;
+  int markerLength = 0;
 };
 
 // Unix: a ten-character mode ("-rw-r--r--", an ACL mark "+", "." or "@" may

@@ -57,16 +57,24 @@ char* SqueezeInfo(char* text) {
   return text;
 }
 
-bool HasDirMarker(const char* text) {
-  for (const char* p = text; *p; ++p) {
-    if (*p == ' ') {
-      if ((p[1] == 'D' && p[2] == 'I' && p[3] == 'R' && p[4] == ' ') ||
-          (p[1] == 'd' && p[2] == 'i' && p[3] == 'r' && p[4] == ' ') ||
-          (p[1] == 'D' && p[2] == 'i' && p[3] == 'r' && p[4] == ' '))
-        return true;
-    } else if (*p == '<') {
-      if (StartsWith(p, "<DIR>") || StartsWith(p, "<DIRECTORY>") || StartsWith(p, "<dir>")) return true;
-    }
+bool HasDirMarker(const char* text) { return HasDirMarker(text, std::strlen(text)); }
+
+bool HasDirMarker(const char* text, std::size_t length) {
+  // Every marker holds "IR" or "ir": a fast search for the "I" or "i", and
+  // only a hit has its neighbours looked at.
+  const char* end = text + length;
+  auto at = [end](const char* p, char c) { return p < end && *p == c; };
+  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 'I', end - p))); ++p) {
+    if (!at(p + 1, 'R') || p - text < 2 || p[-1] != 'D') continue;
+    if ((p[-2] == ' ' && at(p + 2, ' ')) ||
+        (p[-2] == '<' && (at(p + 2, '>') || (end - (p + 2) >= 7 && std::memcmp(p + 2, "ECTORY>", 7) == 0))))
+      return true;
+  }
+  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 'i', end - p))); ++p) {
+    if (!at(p + 1, 'r') || p - text < 2) continue;
+    if ((p[-2] == ' ' && (p[-1] == 'd' || p[-1] == 'D') && at(p + 2, ' ')) ||
+        (p[-2] == '<' && p[-1] == 'd' && at(p + 2, '>')))
+      return true;
   }
   return false;
 }

@@ -26,6 +26,7 @@ char* SqueezeInfo(char* text);
 
 // Whether the text holds " DIR ", " dir ", " Dir ", "<DIR>", "<DIRECTORY>" or "<dir>".
 bool HasDirMarker(const char* text);
+bool HasDirMarker(const char* text, std::size_t length);
 
 // Whether the text ends with "/" or a backslash; if so that character is removed.
 bool RemoveTrailingSlash(char* text);

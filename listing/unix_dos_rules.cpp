@@ -21,7 +21,7 @@ constexpr int kSizeWidth = 8;
 
 struct LineName {
   char* name;
-  ListingShape shape;
+  ShapeMatch shape;
   char before;  // what the end of the rest replaced; '\0' when nothing was ended
 };
 
@@ -31,7 +31,7 @@ struct LineName {
 LineName TakeName(char* line) {
   ShapeMatch shape = FindListingShape(line);
   char* name = shape.shape != ListingShape::None ? line + shape.nameColumn : LastWord(line);
-  LineName n{name, shape.shape, '\0'};
+  LineName n{name, shape, '\0'};
   if (name > line) {
     n.before = name[-1];
     name[-1] = '\0';
@@ -39,9 +39,15 @@ LineName TakeName(char* line) {
   return n;
 }
 
-bool HasShape(const LineName& n) { return n.shape != ListingShape::None; }
+bool HasShape(const LineName& n) { return n.shape.shape != ListingShape::None; }
 
-bool HasFewerThanFour(const char* text) { return strnlen(text, 4) <= 3; }
+// HasDirMarker of the rest, looking only where the shape allows one.
+bool RestHasDirMarker(const char* rest, const ShapeMatch& shape) {
+  if (shape.shape == ListingShape::None) return HasDirMarker(rest);
+  return HasDirMarker(rest + shape.markerColumn, shape.markerLength);
+}
+
+bool HasFewerThanFour(const char* text) { return !(text[0] && text[1] && text[2] && text[3]); }
 
 // A link listed whole ("name -> target") becomes its own name.
 void CutLinkTarget(char* name) {
@@ -51,8 +57,9 @@ void CutLinkTarget(char* name) {
   }
 }
 
-bool IsUnixDirectory(const char* rest) {
-  return rest[0] == 'd' || rest[0] == 'D' || (settings.VLINK != 0 && rest[0] == 'l') || HasDirMarker(rest);
+bool IsUnixDirectory(const char* rest, const ShapeMatch& shape) {
+  return rest[0] == 'd' || rest[0] == 'D' || (settings.VLINK != 0 && rest[0] == 'l') ||
+         RestHasDirMarker(rest, shape);
 }
 
 bool IsLinkShownAsFile(const char* rest) { return settings.VLINK == 0 && rest[0] == 'l'; }
@@ -107,7 +114,7 @@ void UnixStyleRule(char* line, uint16_t hostType) {
   LineName n = TakeName(line);
   char* rest = line;
   if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
-  if (IsUnixDirectory(rest)) {
+  if (IsUnixDirectory(rest, n.shape)) {
     AddUnixDirectory(rest, n);
     return;
   }
@@ -134,7 +141,7 @@ void UnixStandardRule(char* line, uint16_t hostType) {
   LineName n = TakeName(line);
   char* rest = line;
   if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
-  if (IsUnixDirectory(rest)) {
+  if (IsUnixDirectory(rest, n.shape)) {
     AddUnixDirectory(rest, n);
     return;
   }
@@ -149,7 +156,7 @@ void UnixStandardRule(char* line, uint16_t hostType) {
       }
     }
     char info[kListingLineSize];
-    AddRemoteFile(n.name, FixedColumnInfo(line, n.name, info));
+    AddRemoteFile(n.name, FileInfoShown() ? FixedColumnInfo(line, n.name, info) : "");
     return;
   }
   AddDatedFile(rest, n.name);
@@ -162,15 +169,7 @@ void NameLastRule(char* line, uint16_t hostType) {
   char* name = shaped ? line + shape.nameColumn : LastWord(line);
   if (name[0] == '\0') return;
   // The marker belongs to the fields; a name with blanks may hold " DIR " itself.
-  bool marker;
-  if (shaped) {
-    char before = name[-1];
-    name[-1] = '\0';
-    marker = HasDirMarker(line);
-    name[-1] = before;
-  } else {
-    marker = HasDirMarker(line);
-  }
+  bool marker = shaped ? RestHasDirMarker(line, shape) : HasDirMarker(line);
   if (marker || StartsWith(line, "drwx") || StartsWith(line, "dr-")) {
     AddRemoteDir(name);
     return;
@@ -178,7 +177,7 @@ void NameLastRule(char* line, uint16_t hostType) {
   EndBeforeWord(line, name);
   if (shape.shape == ListingShape::Unix && line[0] == 'l') CutLinkTarget(name);
   char info[kListingLineSize];
-  AddRemoteFile(name, SqueezedCopy(line, info));
+  AddRemoteFile(name, FileInfoShown() ? SqueezedCopy(line, info) : "");
 }
 
 void PcTcpRule(char* line, uint16_t hostType) {
