@@ -1,0 +1,111 @@
+// How much parsing adds to reading: a generated Unix listing is read by a
+// loop that only reads its lines, and parsed with the UNIX (standard) rule
+// into the engine's memory list boxes (directories sorted, files in listing
+// order), in the same run. Prints both times and their ratio.
+//
+//   listing_bench [LINES]     (default 1000000)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "core/config_store.h"
+#include "ftp/server_types.h"
+#include "listing/list_box.h"
+#include "listing/listing_line_reader.h"
+#include "listing/listing_parser.h"
+#include "listing/listing_state.h"
+#include "profiles/session_profile.h"
+
+namespace {
+
+constexpr int kRounds = 5;
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// As vsftpd lists: one directory in 100 lines, one link in 97, one name with blanks in 10.
+bool WriteListing(const std::string& path, long lines) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  for (long i = 0; i < lines; ++i) {
+    const char* month = kMonths[i % 12];
+    int day = 1 + i % 28;
+    if (i % 100 == 0)
+      std::fprintf(f, "drwxr-xr-x    2 1001     1001         4096 %s %2d 01:04 dir%07ld\r\n", month, day, i);
+    else if (i % 97 == 0)
+      std::fprintf(f, "lrwxrwxrwx    1 1001     1001           14 %s %2d  2023 link%07ld -> file%07ld\r\n", month,
+                   day, i, i - 1);
+    else if (i % 10 == 0)
+      std::fprintf(f, "-rw-r--r--    1 1001     1001     %8ld %s %2d 12:%02ld my file %07ld.txt\r\n",
+                   (i * 7919) % 99999999, month, day, i % 60, i);
+    else
+      std::fprintf(f, "-rw-r--r--    1 1001     1001     %8ld %s %2d 12:%02ld f%07ld.txt\r\n", (i * 7919) % 99999999,
+                   month, day, i % 60, i);
+  }
+  return std::fclose(f) == 0;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+long ReadOnly(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return -1;
+  ListingLineReader reader(f);
+  char line[kListingLineSize];
+  long count = 0;
+  while (reader.next(line)) count += line[0] != '\0';
+  std::fclose(f);
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long lines = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+  if (lines <= 0) {
+    std::fprintf(stderr, "usage: listing_bench [LINES]\n");
+    return 2;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/ferrix-listing-bench-XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0 || (close(fd), !WriteListing(path, lines))) {
+    std::fprintf(stderr, "listing_bench: cannot write %s\n", path.c_str());
+    return 1;
+  }
+
+  ResetSettings();
+  currentProfile.hostType = kHostUnix;
+  MemoryListBox dirs(true), files(false);
+  listingState.remoteDirList = &dirs;
+  listingState.remoteFileList = &files;
+
+  ReadOnly(path);  // into the page cache
+  double bestRead = 1e9, bestParse = 1e9, bestLong = 1e9;
+  long readCount = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    readCount = ReadOnly(path);
+    auto t1 = std::chrono::steady_clock::now();
+    settings.LONGDIR = 0;
+    ParseListing(path.c_str());
+    auto t2 = std::chrono::steady_clock::now();
+    settings.LONGDIR = 1;
+    ParseListing(path.c_str());
+    auto t3 = std::chrono::steady_clock::now();
+    bestRead = std::min(bestRead, Seconds(t1 - t0));
+    bestParse = std::min(bestParse, Seconds(t2 - t1));
+    bestLong = std::min(bestLong, Seconds(t3 - t2));
+  }
+  std::remove(path.c_str());
+
+  std::printf("lines read            %ld\n", readCount);
+  std::printf("entries               %d directories, %d files\n", dirs.count(), files.count());
+  std::printf("reading loop          %.1f ms\n", bestRead * 1000);
+  std::printf("parse, LONGDIR 0      %.1f ms  ratio %.2f\n", bestParse * 1000, bestParse / bestRead);
+  std::printf("parse, LONGDIR 1      %.1f ms  ratio %.2f\n", bestLong * 1000, bestLong / bestRead);
+  std::printf("best of %d rounds; lists: MemoryListBox (directories sorted, files unsorted)\n", kRounds);
+  return 0;
+}
