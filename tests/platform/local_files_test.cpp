@@ -16,8 +16,10 @@ TEST(LocalFiles, TempFileHasThePrefixAndIsPrivate) {
   struct stat st{};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_NE(GetTempFileName("DIR"), path);
+  std::string second = GetTempFileName("DIR");
+  EXPECT_NE(second, path);
   ::unlink(path.c_str());
+  ::unlink(second.c_str());
 }
 
 TEST(LocalFiles, ConfigDirectoryFollowsXdg) {
