@@ -220,6 +220,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   int error = 0;
   const uint32_t start = platform::GetTickCount();
   uint32_t lastYield = start;
+  uint32_t lastShown = start;
 
   while (!c.cancelFlag) {
     if (fill + 1 + static_cast<size_t>(block) > kFileBufferSize) {
@@ -243,7 +244,10 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
     uint32_t now = platform::GetTickCount();
     if (now - lastYield >= kYieldIntervalMs) {
       lastYield = now;
-      UpdateTransferProgress(total);
+      if (now - lastShown >= kProgressIntervalMs) {
+        lastShown = now;
+        UpdateTransferProgress(total);
+      }
       winsock::CurrentBlockingWait().yield();
     }
   }

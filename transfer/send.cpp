@@ -174,6 +174,7 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
     uint32_t total = 0;
     const uint32_t start = platform::GetTickCount();
     uint32_t lastYield = start;
+    uint32_t lastShown = start;
     while (!c.cancelFlag) {
       ssize_t n = ::read(fd, readBuffer, static_cast<size_t>(block));
       if (n < 0 && errno == EINTR) continue;
@@ -198,7 +199,10 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
       uint32_t now = platform::GetTickCount();
       if (now - lastYield >= kYieldIntervalMs) {
         lastYield = now;
-        UpdateTransferProgress(total);
+        if (now - lastShown >= kProgressIntervalMs) {
+          lastShown = now;
+          UpdateTransferProgress(total);
+        }
         winsock::CurrentBlockingWait().yield();
       }
     }

@@ -79,6 +79,10 @@ class RealServerTransfer : public EngineTest, public ::testing::WithParamInterfa
     struct stat st;
     return ::stat(Local(name).c_str(), &st) == 0;
   }
+  off_t LocalSize(const std::string& name) const {
+    struct stat st;
+    return ::stat(Local(name).c_str(), &st) == 0 ? st.st_size : -1;
+  }
   bool LogHas(const std::string& pattern) {
     std::regex re(pattern);
     for (const std::string& l : logLines())
@@ -151,10 +155,9 @@ TEST_P(RealServerTransfer, AZeroLengthFileArrivesEmpty) {
 TEST_P(RealServerTransfer, CancelStopsTheTransferAndTheSessionGoesOn) {
   ASSERT_TRUE(server->putFile("big.bin", Big()));
   UseRealTime();
-  // The dialog's button, pressed as soon as a count is shown.
-  onEachWait([] {
-    if (transferProgress.transferDialog && !transferProgress.shownCount.empty())
-      TransferDialogClosing(kAbortDialogButton);
+  // The dialog's button, pressed once data have reached the file.
+  onEachWait([this] {
+    if (transferProgress.transferDialog && LocalSize("big.bin") > 0) TransferDialogClosing(kAbortDialogButton);
   });
   EXPECT_NE(Receive("big.bin", Local("big.bin"), 'I'), 2);
   EXPECT_TRUE(LogHas("Received .* transfer failed"));
@@ -170,7 +173,7 @@ TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
   ASSERT_TRUE(server->putFile("big.bin", Big()));
   UseRealTime();
   onEachWait([this] {
-    if (server->running() && !transferProgress.shownCount.empty()) server->stop();
+    if (server->running() && LocalSize("big.bin") > 0) server->stop();
   });
   EXPECT_NE(Receive("big.bin", Local("big.bin"), 'I'), 2);
   EXPECT_FALSE(server->running());
