@@ -246,6 +246,17 @@ const ReceiveCase kReceiveCases[] = {
      .lastType = 'I',
      .existing = true,
      .warningBeep = true},
+    // A refused PORT does not stop the way: the server's answer to the
+    // command decides.
+    {.name = "RefusedPortStillSendsTheCommand",
+     .steps = {{"PORT *", {reply("500 Illegal PORT command.\r\n")}},
+               {"RETR x", {reply("425 Use PORT or PASV first.\r\n")}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 0,
+     .file = std::nullopt,
+     .log = {"500 Illegal PORT command.", R"(\[\d+\] port cmd failed\.)", "RETR x", "425 Use PORT or PASV first."},
+     .lastType = 'I',
+     .warningBeep = true},
     {.name = "MvsKnetQuotesTheNameAfter550",
      .steps = {kPortOk, {"RETR DATA.SET", {reply("550 not found\r\n")}}, Retr("RETR 'DATA.SET'", "rec", true)},
      .transcript = {"PORT *", "RETR DATA.SET", "RETR 'DATA.SET'"},
