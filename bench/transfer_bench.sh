@@ -8,8 +8,11 @@
 #   - bench/transfer_driver.cpp: Ferrix's data loops with the progress dialog
 #     on and with HASH off, for what the dialog costs,
 # in one run, alternating their order round by round; medians of the wall
-# times give the ratios. Peak memory (from /usr/bin/time, Debian's package
-# "time") of the command-line transfer for a 1 MB and a 1 GiB file.
+# times give the ratios (the CPU times, user plus system, are shown beside
+# them: they vary less between runs). Peak memory (from /usr/bin/time,
+# Debian's package "time") of the command-line transfer for a 1 MB, a 16 MB
+# and a 1 GiB file. A bare loop with 64 KB blocks shows what a bigger recv()
+# would give.
 #
 #   bench/transfer_bench.sh [ROUNDS]      (default 3)
 #
@@ -57,6 +60,7 @@ chmod 700 "$work/runtime"
 echo "Making the files in $work ..."
 head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$served/big.bin"
 head -c $((1024 * 1024)) /dev/urandom > "$served/small.bin"
+head -c $((16 * 1024 * 1024)) /dev/urandom > "$served/mid.bin"
 
 free_port() { /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
@@ -146,8 +150,8 @@ EOF
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
 out="$work/local/out.bin"
 
-# run NAME COMMAND...: one timed run; its wall time (ms) and peak memory (KB)
-# are appended to results.
+# run NAME COMMAND...: one timed run; its wall time (ms), peak memory (KB)
+# and CPU time (s) are appended to results.
 results="$work/results"
 : > "$results"
 run() {
@@ -156,7 +160,7 @@ run() {
   rm -f "$out" "$served"/incoming/*
   local start end
   start=$(date +%s%N)
-  if ! /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null 2>"$work/stderr"; then
+  if ! /usr/bin/time -f "%M %U %S" -o "$work/rss" "$@" >/dev/null 2>"$work/stderr"; then
     echo "transfer_bench: $name failed:" >&2
     cat "$work/stderr" >&2
     exit 1
@@ -171,14 +175,14 @@ check_sent() {
   cmp -s "$served/incoming/up.bin" "$served/big.bin" || { echo "transfer_bench: $1 sent a different file" >&2; exit 1; }
 }
 
-receive_clients=(ferrix_get_4096 curl_get bare_get_4096 dialog_get_4096 nodialog_get_4096)
+receive_clients=(ferrix_get_4096 curl_get bare_get_4096 bare_get_65536 dialog_get_4096 nodialog_get_4096)
 send_clients=(ferrix_put_512 ferrix_put_4096 bare_put_512 bare_put_4096 curl_put dialog_put_512 nodialog_put_512)
 
 one() {
   case $1 in
     ferrix_get_4096) run "$1" "$ferrix" -i "$(ini 4096 512)" bench:/big.bin "local:$out"; check_received "$1" ;;
     curl_get) run "$1" curl -s --disable-epsv -o "$out" "ftp://127.0.0.1:$port/big.bin"; check_received "$1" ;;
-    bare_get_4096) run "$1" "$bare" get 127.0.0.1 "$port" /big.bin "$out" 4096; check_received "$1" ;;
+    bare_get_*) run "$1" "$bare" get 127.0.0.1 "$port" /big.bin "$out" "${1##*_}"; check_received "$1" ;;
     dialog_get_4096) run "$1" "$driver" get "$port" /big.bin "$out" 4096 1; check_received "$1" ;;
     nodialog_get_4096) run "$1" "$driver" get "$port" /big.bin "$out" 4096 0; check_received "$1" ;;
     ferrix_put_*) run "$1" "$ferrix" -i "$(ini 4096 "${1##*_}")" "local:$served/big.bin" bench:/incoming/up.bin; check_sent "$1" ;;
@@ -201,37 +205,47 @@ for ((r = 1; r <= rounds; r++)); do
   for c in "${order[@]}"; do one "$c"; done
 done
 
-# Peak memory of the command-line transfer: 1 MB against 1 GiB.
-run ferrix_get_small "$ferrix" -i "$(ini 4096 512)" bench:/small.bin "local:$out"
-run ferrix_put_small "$ferrix" -i "$(ini 4096 512)" "local:$served/small.bin" bench:/incoming/up.bin
+# Peak memory of the command-line transfer: 1 MB and 16 MB against 1 GiB.
+for f in small mid; do
+  run "ferrix_get_$f" "$ferrix" -i "$(ini 4096 512)" "bench:/$f.bin" "local:$out"
+  run "ferrix_put_$f" "$ferrix" -i "$(ini 4096 512)" "local:$served/$f.bin" bench:/incoming/up.bin
+done
 
 /usr/bin/python3 - "$results" "$size_mb" <<'EOF'
 import statistics, sys
 runs = {}
 rss = {}
+cpus = {}
 for line in open(sys.argv[1]):
-    name, ms, kb = line.split()
+    name, ms, kb, user, system = line.split()
     runs.setdefault(name, []).append(int(ms))
     rss.setdefault(name, []).append(int(kb))
+    cpus.setdefault(name, []).append(float(user) + float(system))
 size = int(sys.argv[2]) * 1024 * 1024
 med = {k: statistics.median(v) for k, v in runs.items()}
+cpu = {k: statistics.median(v) for k, v in cpus.items()}
 
 print()
-print("%-20s %10s %10s %12s" % ("client", "median s", "MiB/s", "peak KB"))
+print("%-20s %10s %10s %10s %12s" % ("client", "median s", "MiB/s", "CPU s", "peak KB"))
 for name in runs:
-    if name.endswith("_small"):
+    if name.endswith("_small") or name.endswith("_mid"):
         continue
-    print("%-20s %10.2f %10.0f %12d" % (name, med[name] / 1000, size / 1048576 / (med[name] / 1000), max(rss[name])))
+    print("%-20s %10.2f %10.0f %10.2f %12d" % (name, med[name] / 1000, size / 1048576 / (med[name] / 1000),
+                                              cpu[name], max(rss[name])))
 
 def ratio(a, b, goal=None, label=""):
     r = med[a] / med[b]
+    c = cpu[a] / cpu[b] if cpu[b] > 0 else float("nan")
     verdict = "" if goal is None else ("  goal <= %.2f: %s" % (goal, "met" if r <= goal else "MISSED"))
-    print("  %-44s %6.3f%s" % (label or "%s / %s" % (a, b), r, verdict))
+    print("  %-44s %6.3f %6.3f%s" % (label or "%s / %s" % (a, b), r, c, verdict))
 
 print()
-print("Ratios of median wall times (lower is faster for the first):")
+print("Ratios of median wall times, and of median CPU times (lower is faster for the first):")
+print("  %-44s %6s %6s" % ("", "wall", "CPU"))
 ratio("ferrix_get_4096", "bare_get_4096", 1.05, "receive RBP 4096: Ferrix / bare loop")
 ratio("ferrix_get_4096", "curl_get", 1.00, "receive RBP 4096: Ferrix / curl")
+ratio("bare_get_4096", "curl_get", None, "receive: bare loop 4096 / curl")
+ratio("bare_get_65536", "curl_get", None, "receive: bare loop 65536 / curl")
 ratio("ferrix_put_512", "bare_put_512", 1.05, "send SBP 512: Ferrix / bare loop")
 ratio("ferrix_put_4096", "bare_put_4096", 1.05, "send SBP 4096: Ferrix / bare loop")
 ratio("ferrix_put_512", "curl_put", None, "send SBP 512: Ferrix / curl")
@@ -240,8 +254,8 @@ ratio("dialog_get_4096", "nodialog_get_4096", 1.02, "receive: progress dialog on
 ratio("dialog_put_512", "nodialog_put_512", 1.02, "send SBP 512: progress dialog on / HASH off")
 
 print()
-print("Peak memory of the command-line transfer (KB), 1 MB file / %d MiB file:" % (size // 1048576))
-for small, big in (("ferrix_get_small", "ferrix_get_4096"), ("ferrix_put_small", "ferrix_put_512")):
-    s, b = max(rss[small]), max(rss[big])
-    print("  %-44s %6d / %6d  (%+d KB)" % (small.replace("_small", ""), s, b, b - s))
+print("Peak memory of the command-line transfer (KB), 1 MB / 16 MB / %d MiB file:" % (size // 1048576))
+for kind, big in (("ferrix_get", "ferrix_get_4096"), ("ferrix_put", "ferrix_put_512")):
+    s, m, b = max(rss[kind + "_small"]), max(rss[kind + "_mid"]), max(rss[big])
+    print("  %-20s %7d / %7d / %7d  (%d MiB against 16 MB: %+d KB)" % (kind, s, m, b, size // 1048576, b - m))
 EOF
