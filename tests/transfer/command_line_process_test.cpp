@@ -148,7 +148,7 @@ class CommandLineProcessTest : public ::testing::Test {
   std::string logPath_;
 };
 
-class WithServer : public CommandLineProcessTest, public ::testing::WithParamInterface<RealFtpServer::Kind> {
+class CommandLineAgainstServer : public CommandLineProcessTest, public ::testing::WithParamInterface<RealFtpServer::Kind> {
  protected:
   RealFtpServer::Options options() const {
     RealFtpServer::Options o;
@@ -162,7 +162,7 @@ std::string kindName(const ::testing::TestParamInfo<RealFtpServer::Kind>& info) 
   return info.param == RealFtpServer::Kind::Vsftpd ? "Vsftpd" : "Pyftpdlib";
 }
 
-TEST_P(WithServer, ReceivesAndSendsWithStatusZeroAndLogsToFerrixLog) {
+TEST_P(CommandLineAgainstServer, ReceivesAndSendsWithStatusZeroAndLogsToFerrixLog) {
   RealFtpServer server(GetParam(), options());
   FTPTEST_START_OR_SKIP(server);
   const std::string data = binaryContent(300 * 1024 + 17);
@@ -205,7 +205,7 @@ TEST_P(WithServer, ReceivesAndSendsWithStatusZeroAndLogsToFerrixLog) {
   EXPECT_EQ(succeeded, 2) << log;
 }
 
-TEST_P(WithServer, AsciiInTheActiveWayGivesLinuxLineEnds) {
+TEST_P(CommandLineAgainstServer, AsciiInTheActiveWayGivesLinuxLineEnds) {
   RealFtpServer server(GetParam(), options());
   FTPTEST_START_OR_SKIP(server);
   ASSERT_TRUE(server.putFile("notes.txt", "one\ntwo\n"));
@@ -217,7 +217,7 @@ TEST_P(WithServer, AsciiInTheActiveWayGivesLinuxLineEnds) {
   EXPECT_TRUE(contains(readAll(logPath_), "PORT 127,0,0,1,")) << readAll(logPath_);
 }
 
-TEST_P(WithServer, MissingRemoteFileEndsWithStatusOneAndSaysWhy) {
+TEST_P(CommandLineAgainstServer, MissingRemoteFileEndsWithStatusOneAndSaysWhy) {
   RealFtpServer server(GetParam(), options());
   FTPTEST_START_OR_SKIP(server);
   std::string ini = writeIni(server, server.password());
@@ -229,7 +229,7 @@ TEST_P(WithServer, MissingRemoteFileEndsWithStatusOneAndSaysWhy) {
   EXPECT_FALSE(fs::exists(work("missing.bin")));
 }
 
-TEST_P(WithServer, WrongPasswordIsTriedFourTimesThenStatusOne) {
+TEST_P(CommandLineAgainstServer, WrongPasswordIsTriedFourTimesThenStatusOne) {
   RealFtpServer server(GetParam(), options());
   if (GetParam() == RealFtpServer::Kind::Pyftpdlib)
     GTEST_SKIP() << "pyftpdlib waits 3 s after each of the four failed logons; vsftpd shows the same";
@@ -244,7 +244,7 @@ TEST_P(WithServer, WrongPasswordIsTriedFourTimesThenStatusOne) {
   EXPECT_FALSE(fs::exists(work("any.bin")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, WithServer,
+INSTANTIATE_TEST_SUITE_P(RealServers, CommandLineAgainstServer,
                          ::testing::Values(RealFtpServer::Kind::Pyftpdlib, RealFtpServer::Kind::Vsftpd), kindName);
 
 TEST_F(CommandLineProcessTest, SyntaxErrorEndsWithStatusOneWithoutAWindowToClick) {
