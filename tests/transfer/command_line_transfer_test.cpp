@@ -21,6 +21,7 @@
 #include "tests/support/scripted_ftp_server.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
+#include "transfer/transfer_progress.h"
 
 namespace {
 
@@ -349,6 +350,24 @@ TEST_F(CommandLineTransferTest, AskPromptAndSessionSettings) {
   EXPECT_EQ(currentProfile.userId, "");
   EXPECT_EQ(currentProfile.port, 21);
   EXPECT_EQ(currentProfile.retries, kCommandLineRetries);
+}
+
+struct CountingView : ProgressView {
+  int opened = 0;
+  void openDialog(int, const DialogRect&) override { ++opened; }
+};
+
+// Nobody watches the log, so the progress dialog shows whatever HASH said.
+TEST_F(CommandLineTransferTest, ProgressDialogShowsEvenWithHashOff) {
+  ScriptedFtpServer server(greeted(logon("joe", "abc") + retr("/d.bin", "data")));
+  writeIni(replaceAll(kWork, "{port}", std::to_string(server.port())));
+  settings.HASH = 0;
+  CountingView view;
+  InstallProgressView(&view);
+  EXPECT_EQ(CommandLineTransfer("work:/d.bin"), 1);
+  InstallProgressView(nullptr);
+  EXPECT_EQ(view.opened, 1);
+  EXPECT_TRUE(server.waitDone(5000));
 }
 
 struct UnattendedScreen : FakeScreen {
