@@ -289,7 +289,8 @@ TEST_P(CommandLineTransferTest, Runs) {
   std::unique_ptr<ScriptedFtpServer> server;
   if (!c.scripts.empty()) server = std::make_unique<ScriptedFtpServer>(c.scripts);
   std::string port = server ? std::to_string(server->port()) : "1";
-  writeIni(replaceAll(replaceAll(c.ini, "{port}", port), "{dir}", dir));
+  const std::string iniText = replaceAll(replaceAll(c.ini, "{port}", port), "{dir}", dir);
+  writeIni(iniText);
   for (const auto& [path, bytes] : c.localFiles) std::ofstream(dir + "/" + path, std::ios::binary) << bytes;
   for (const auto& a : c.answers) fake.answers.push_back(a);
   currentProfile.passive = c.passive;
@@ -297,6 +298,7 @@ TEST_P(CommandLineTransferTest, Runs) {
   EXPECT_EQ(CommandLineTransfer(c.line), c.result);
 
   EXPECT_EQ(control.controlSocket, -1);
+  EXPECT_EQ(readFile(iniPath), iniText) << "the INI file is left as it was";
   std::vector<std::string> boxes;
   for (const auto& b : fake.boxes) {
     boxes.push_back(b.text);
