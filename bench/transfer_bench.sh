@@ -14,16 +14,18 @@
 # and a 1 GiB file. A bare loop with 64 KB blocks shows what a bigger recv()
 # would give.
 #
-#   bench/transfer_bench.sh [ROUNDS]      (default 3)
+#   bench/transfer_bench.sh [ROUNDS]      (default 5)
 #
 # The server is vsftpd with anonymous access when run as root (it must start
-# as root), else pyftpdlib; the output says which. The files live on tmpfs
-# (/dev/shm) when it has room, so the disk does not blur the loops. Compare
-# ratios from one run only: absolute times on loopback vary a lot.
+# as root; it serves as the system user "ftp"), else pyftpdlib, or pyftpdlib
+# when FERRIX_BENCH_SERVER=pyftpdlib; the output says which. The files live
+# on tmpfs (/dev/shm) when it has room, so the disk does not blur the loops.
+# Compare ratios from one run only: absolute times on loopback vary a lot,
+# and a busy machine blurs even the ratios (the CPU times less so).
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
-rounds=${1:-3}
+rounds=${1:-5}
 size_mb=${FERRIX_BENCH_MB:-1024}  # a smaller size only for trying the script out
 
 for tool in /usr/bin/time curl gcc /usr/bin/python3; do
@@ -117,10 +119,11 @@ EOF
     [ -n "$port" ] && break
     sleep 0.05
   done
-  server="pyftpdlib (vsftpd needs root)"
+  server="pyftpdlib $(/usr/bin/python3 -c 'import pyftpdlib; print(pyftpdlib.__ver__)')"
 }
 
-if [ "$(id -u)" = 0 ] && command -v vsftpd >/dev/null && id ftp >/dev/null 2>&1; then
+if [ "${FERRIX_BENCH_SERVER:-}" != pyftpdlib ] && [ "$(id -u)" = 0 ] && command -v vsftpd >/dev/null &&
+  id ftp >/dev/null 2>&1; then
   start_vsftpd
 else
   start_pyftpdlib
