@@ -206,12 +206,11 @@ for ((r = 1; r <= rounds; r++)); do
   fi
   echo "  round $r: ${order[*]}"
   for c in "${order[@]}"; do one "$c"; done
-done
-
-# Peak memory of the command-line transfer: 1 MB and 16 MB against 1 GiB.
-for f in small mid; do
-  run "ferrix_get_$f" "$ferrix" -i "$(ini 4096 512)" "bench:/$f.bin" "local:$out"
-  run "ferrix_put_$f" "$ferrix" -i "$(ini 4096 512)" "local:$served/$f.bin" bench:/incoming/up.bin
+  # Peak memory of the command-line transfer: 1 MB and 16 MB against 1 GiB.
+  for f in small mid; do
+    run "ferrix_get_$f" "$ferrix" -i "$(ini 4096 512)" "bench:/$f.bin" "local:$out"
+    run "ferrix_put_$f" "$ferrix" -i "$(ini 4096 512)" "local:$served/$f.bin" bench:/incoming/up.bin
+  done
 done
 
 /usr/bin/python3 - "$results" "$size_mb" <<'EOF'
@@ -227,14 +226,16 @@ for line in open(sys.argv[1]):
 size = int(sys.argv[2]) * 1024 * 1024
 med = {k: statistics.median(v) for k, v in runs.items()}
 cpu = {k: statistics.median(v) for k, v in cpus.items()}
+peak = {k: int(statistics.median(v)) for k, v in rss.items()}
 
 print()
 print("%-20s %10s %10s %10s %12s" % ("client", "median s", "MiB/s", "CPU s", "peak KB"))
+print("%-20s %10s %10s %10s %12s" % ("", "(wall)", "", "(median)", "(median)"))
 for name in runs:
     if name.endswith("_small") or name.endswith("_mid"):
         continue
     print("%-20s %10.2f %10.0f %10.2f %12d" % (name, med[name] / 1000, size / 1048576 / (med[name] / 1000),
-                                              cpu[name], max(rss[name])))
+                                              cpu[name], peak[name]))
 
 def ratio(a, b, goal=None, label=""):
     r = med[a] / med[b]
@@ -257,8 +258,8 @@ ratio("dialog_get_4096", "nodialog_get_4096", 1.02, "receive: progress dialog on
 ratio("dialog_put_512", "nodialog_put_512", 1.02, "send SBP 512: progress dialog on / HASH off")
 
 print()
-print("Peak memory of the command-line transfer (KB), 1 MB / 16 MB / %d MiB file:" % (size // 1048576))
+print("Peak memory of the command-line transfer (median KB), 1 MB / 16 MB / %d MiB file:" % (size // 1048576))
 for kind, big in (("ferrix_get", "ferrix_get_4096"), ("ferrix_put", "ferrix_put_512")):
-    s, m, b = max(rss[kind + "_small"]), max(rss[kind + "_mid"]), max(rss[big])
+    s, m, b = peak[kind + "_small"], peak[kind + "_mid"], peak[big]
     print("  %-20s %7d / %7d / %7d  (%d MiB against 16 MB: %+d KB)" % (kind, s, m, b, size // 1048576, b - m))
 EOF
