@@ -200,6 +200,13 @@ const CliCase kCases[] = {
      .result = 0,
      .boxes = {"421 Too many usersConnect failed to 127.0.0.1"},
      .connections = 4},
+    {.name = "HostNobodyListensOnIsTriedFourTimes",
+     .line = "work:/x",
+     .result = 0,
+     .boxes = {"Connect failed to 127.0.0.1"},
+     .log = {"Connection to 127.0.0.1 failed", "Connection to 127.0.0.1 failed", "Connection to 127.0.0.1 failed",
+             "Connection to 127.0.0.1 failed"},
+     .connections = 0},
     {.name = "MissingRemoteFile",
      .line = "work:/nope.txt",
      .scripts = {greeted(logon("joe", "abc") +
