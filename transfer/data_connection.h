@@ -39,10 +39,4 @@ int AcceptDataConnection();
 // Returns the data socket, or -1.
 SOCKET ConnectPassive(SOCKET controlSocket);
 
-// The data loops let the program's events run by elapsed time when data
-// arrive faster than they are read: running them per chunk costs most of
-// the throughput.
-constexpr uint32_t kYieldIntervalMs = 15;
-// The byte count is shown less often: each change repaints the progress
-// display, and ten a second is as smooth as anyone can read.
-constexpr uint32_t kProgressIntervalMs = 100;
+

@@ -14,6 +14,7 @@
 #include "platform/timer_service.h"
 #include "profiles/session_profile.h"
 #include "transfer/data_connection.h"
+#include "transfer/data_loop_pacer.h"
 #include "transfer/line_ends.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -218,9 +219,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   bool held = false;    // a CR waits at fileBuffer[fill]
   int last = 0;
   int error = 0;
-  const uint32_t start = platform::GetTickCount();
-  uint32_t lastYield = start;
-  uint32_t lastShown = start;
+  DataLoopPacer pacer;
 
   while (!c.cancelFlag) {
     if (fill + 1 + static_cast<size_t>(block) > kFileBufferSize) {
@@ -241,15 +240,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
     else
       fill += static_cast<size_t>(last);
 
-    uint32_t now = platform::GetTickCount();
-    if (now - lastYield >= kYieldIntervalMs) {
-      lastYield = now;
-      if (now - lastShown >= kProgressIntervalMs) {
-        lastShown = now;
-        UpdateTransferProgress(total);
-      }
-      winsock::CurrentBlockingWait().yield();
-    }
+    pacer.afterChunk(total);
   }
   // A CR at the very end was not the start of a line end after all.
   if (held) ++fill;
@@ -272,7 +263,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   // A connection that broke or was cancelled may have lost data: it is a
   // failure even when the bytes that came were written.
   bool failed = file.failed() || c.cancelFlag || last < 0;
-  ReportTransfer("Received", total, start, end, failed);
+  ReportTransfer("Received", total, pacer.start(), end, failed);
   SoundTransferDone();
   if (c.cancelFlag) LogLine("You may have to press Cancel and/or Close this connection.");
   dataLoop = DataLoopState{total, failed};

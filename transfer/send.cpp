@@ -10,6 +10,7 @@
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "ftp/session_state.h"
+#include "transfer/data_loop_pacer.h"
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
 #include "profiles/session_profile.h"
@@ -172,9 +173,7 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
     bool failed = false;
     // Counted as read from the file, so the count meets the size announced.
     uint32_t total = 0;
-    const uint32_t start = platform::GetTickCount();
-    uint32_t lastYield = start;
-    uint32_t lastShown = start;
+    DataLoopPacer pacer;
     while (!c.cancelFlag) {
       ssize_t n = ::read(fd, readBuffer, static_cast<size_t>(block));
       if (n < 0 && errno == EINTR) continue;
@@ -196,20 +195,12 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
         break;
       }
       total += static_cast<uint32_t>(n);
-      uint32_t now = platform::GetTickCount();
-      if (now - lastYield >= kYieldIntervalMs) {
-        lastYield = now;
-        if (now - lastShown >= kProgressIntervalMs) {
-          lastShown = now;
-          UpdateTransferProgress(total);
-        }
-        winsock::CurrentBlockingWait().yield();
-      }
+      pacer.afterChunk(total);
     }
     const uint32_t end = platform::GetTickCount();
     ::close(fd);
     failed = failed || c.cancelFlag;
-    ReportTransfer("Transmitted", total, start, end, failed);
+    ReportTransfer("Transmitted", total, pacer.start(), end, failed);
     SoundTransferDone();
     dataLoop = DataLoopState{total, failed};
     result = 1;

@@ -231,8 +231,6 @@ TEST_P(CommandLineAgainstServer, MissingRemoteFileEndsWithStatusOneAndSaysWhy) {
 
 TEST_P(CommandLineAgainstServer, WrongPasswordIsTriedFourTimesThenStatusOne) {
   RealFtpServer server(GetParam(), options());
-  if (GetParam() == RealFtpServer::Kind::Pyftpdlib)
-    GTEST_SKIP() << "pyftpdlib waits 3 s after each of the four failed logons; vsftpd shows the same";
   FTPTEST_START_OR_SKIP(server);
   std::string ini = writeIni(server, "not-" + server.password());
 
