@@ -30,23 +30,13 @@ class ListingCacheTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    hadTmpdir = tmp != nullptr;
-    if (tmp) savedTmpdir = tmp;
-    ::setenv("TMPDIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    hadTmpdir ? ::setenv("TMPDIR", savedTmpdir.c_str(), 1) : ::unsetenv("TMPDIR");
-    EngineTest::TearDown();
+    temporaryFilesInDir();
   }
   // The directory's entry made, and its file.
   std::string Add(const std::string& directory) {
     EXPECT_EQ(LookupListingCache(directory), kListingCacheCreated) << directory;
     return listingFile;
   }
-
-  std::string savedTmpdir;
-  bool hadTmpdir = false;
 };
 
 TEST_F(ListingCacheTest, ANewEntryGetsAPrivateTemporaryFile) {

@@ -44,6 +44,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+  if (tmpdirSet_) hadTmpdir_ ? ::setenv("TMPDIR", savedTmpdir_.c_str(), 1) : ::unsetenv("TMPDIR");
   ResetControlConnection();
   ResetListingCache();
   winsock::InstallBlockingWait(nullptr);
@@ -67,4 +68,14 @@ std::string EngineTest::readFile(const std::string& path) const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void EngineTest::temporaryFilesInDir() {
+  if (!tmpdirSet_) {
+    const char* tmp = std::getenv("TMPDIR");
+    hadTmpdir_ = tmp != nullptr;
+    if (tmp) savedTmpdir_ = tmp;
+    tmpdirSet_ = true;
+  }
+  ::setenv("TMPDIR", dir.c_str(), 1);
 }

@@ -23,6 +23,8 @@ class EngineTest : public ::testing::Test {
   void onEachWait(std::function<void()> hook) { waitHook_ = std::move(hook); }
   void writeIni(const std::string& text);
   std::string readFile(const std::string& path) const;
+  // TMPDIR points at dir until the test ends, so temporary files stay in it.
+  void temporaryFilesInDir();
 
   std::string dir;   // a temporary directory, removed afterwards
   FakeScreen fake;
@@ -34,4 +36,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   std::function<void()> waitHook_;
+  bool tmpdirSet_ = false;
+  bool hadTmpdir_ = false;
+  std::string savedTmpdir_;
 };
