@@ -19,9 +19,9 @@ void ListingLineReader::refill() {
   if (got < want) atEnd_ = true;
 }
 
-bool ListingLineReader::next(char (&line)[kListingLineSize]) {
+std::size_t ListingLineReader::next(char (&line)[kListingLineSize]) {
   if (end_ - pos_ < kPiece && !atEnd_) refill();
-  if (pos_ == end_) return false;
+  if (pos_ == end_) return 0;
   const char* start = buffer_ + pos_;
   std::size_t avail = std::min(end_ - pos_, kPiece);
   const void* feed = std::memchr(start, '\n', avail);
@@ -29,5 +29,5 @@ bool ListingLineReader::next(char (&line)[kListingLineSize]) {
   std::memcpy(line, start, n);
   line[n] = '\0';
   pos_ += n;
-  return true;
+  return n;
 }

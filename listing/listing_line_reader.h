@@ -14,8 +14,8 @@ class ListingLineReader {
   ListingLineReader& operator=(const ListingLineReader&) = delete;
 
   // The next line, line feed included when it fitted, zero-terminated in
-  // `line`; false at the end of the file.
-  bool next(char (&line)[kListingLineSize]);
+  // `line`; returns its length, 0 at the end of the file (no line is empty).
+  std::size_t next(char (&line)[kListingLineSize]);
 
  private:
   void refill();

@@ -86,8 +86,10 @@ int ParseListing(const char* path) {
   ListingRule rule = ListingRuleFor(type);
   ListingLineReader reader(file);
   char line[kListingLineSize];
-  while (reader.next(line)) {
-    StripTrailingBlanks(line);
+  while (std::size_t n = reader.next(line)) {
+    // StripTrailingBlanks, with the length the reader already knows.
+    while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t' || line[n - 1] == '\r' || line[n - 1] == '\n')) --n;
+    line[n] = '\0';
     rule(line, type);
   }
   std::fclose(file);

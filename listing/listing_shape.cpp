@@ -56,6 +56,7 @@ int SplitFieldsSlowly(const char* p, Token* fields, int max) {
 struct ColumnMasks {
   uint64_t separators;  // blank, tab, or past the end
   uint64_t digits;
+  uint64_t letterI;  // "I" or "i", which every directory marker holds
 };
 
 // Bit i of each mask describes column i of the first 64.
@@ -67,23 +68,27 @@ ColumnMasks MaskColumns(const char* line, std::size_t length) {
     std::memcpy(copy, line, length);
     window = copy;
   }
-  ColumnMasks masks{0, 0};
+  ColumnMasks masks{0, 0, 0};
 #ifdef __SSE2__
   const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), zero = _mm_setzero_si128();
   const __m128i digit0 = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  const __m128i lowerCase = _mm_set1_epi8(0x20), letterI = _mm_set1_epi8('i');
   for (int i = 0; i < 4; ++i) {
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * i));
     __m128i sep = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(c, tab)), _mm_cmpeq_epi8(c, zero));
     __m128i d = _mm_sub_epi8(c, digit0);
     __m128i dig = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+    __m128i ii = _mm_cmpeq_epi8(_mm_or_si128(c, lowerCase), letterI);
     masks.separators |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(sep))) << (16 * i);
     masks.digits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(dig))) << (16 * i);
+    masks.letterI |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(ii))) << (16 * i);
   }
 #else
   for (int i = 0; i < 64; ++i) {
     char c = window[i];
     masks.separators |= static_cast<uint64_t>(c == ' ' || c == '\t' || c == '\0') << i;
     masks.digits |= static_cast<uint64_t>(IsDigit(c)) << i;
+    masks.letterI |= static_cast<uint64_t>((c | 0x20) == 'i') << i;
   }
 #endif
   return masks;
@@ -91,25 +96,26 @@ ColumnMasks MaskColumns(const char* line, std::size_t length) {
 
 // The fields of a line from column 0. Listing lines hold their fields in the
 // first 64 columns, where a mask of the separators finds them without a
-// branch per character; longer fields take the slow way.
-int SplitFields(const char* line, Token* fields, int max) {
+// branch per character; longer fields take the slow way. `letterI` gets the
+// columns of the first 64 that hold an "I" or "i".
+int SplitFields(const char* line, Token* fields, int max, uint64_t& letterI) {
   std::size_t length = strnlen(line, 64);
   ColumnMasks masks = MaskColumns(line, length);
+  letterI = masks.letterI;
   uint64_t separators = masks.separators;
   uint64_t starts = ~separators & ((separators << 1) | 1);
   uint64_t ends = separators & ~(separators << 1);
-  // Starts and ends alternate, each end after its start; a start without an
-  // end is a field that runs past column 63.
-  int n = __builtin_popcountll(starts);
-  if (n > max) n = max;
-  if (__builtin_popcountll(ends) < n) return SplitFieldsSlowly(line, fields, max);
-  for (int i = 0; i < n; ++i) {
+  // Starts and ends alternate, each end after its start (column 0 is no
+  // separator here); a start without an end is a field that runs past column 63.
+  int n = 0;
+  for (; starts && n < max; ++n) {
+    if (!ends) return SplitFieldsSlowly(line, fields, max);
     int start = __builtin_ctzll(starts);
     int end = __builtin_ctzll(ends);
     starts &= starts - 1;
     ends &= ends - 1;
     uint64_t all = (1ULL << (end - start)) - 1;
-    fields[i] = {line + start, end - start, ((masks.digits >> start) & all) == all};
+    fields[n] = {line + start, end - start, ((masks.digits >> start) & all) == all};
   }
   if (n < max && length == 64) return SplitFieldsSlowly(line, fields, max);
   return n;
@@ -169,14 +175,17 @@ bool IsModeField(const char* line) {
   return true;
 }
 
-// The fields from one before `first` to one after `last`.
-void MarkerSpan(ShapeMatch& m, const char* line, Token first, Token last) {
+// The fields from one before `first` to one after `last`; nothing when no
+// column there holds the "I" or "i" of a marker.
+void MarkerSpan(ShapeMatch& m, const char* line, Token first, Token last, uint64_t letterI) {
   m.markerColumn = static_cast<int>(first.text - line) - 1;
   m.markerLength = static_cast<int>(last.text + last.length - first.text) + 2;
+  int end = m.markerColumn + m.markerLength;
+  if (end < 64 && (letterI & (((1ULL << m.markerLength) - 1) << m.markerColumn)) == 0) m.markerLength = 0;
 }
 
 // f[0] is the mode, then links, owner, [group], size, month, day, time.
-ShapeMatch UnixShape(const char* line, const Token* f, int n) {
+ShapeMatch UnixShape(const char* line, const Token* f, int n, uint64_t letterI) {
   if (f[0].length != 10 && !(f[0].length == 11 && (line[10] == '+' || line[10] == '.' || line[10] == '@')))
     return {};
   if (n < 7 || !AllDigits(f[1])) return {};
@@ -185,7 +194,7 @@ ShapeMatch UnixShape(const char* line, const Token* f, int n) {
       int c = NameAfter(line, f[month + 2]);
       if (c < 0) return {};
       ShapeMatch m{ListingShape::Unix, c};
-      MarkerSpan(m, line, f[2], f[month - 2]);
+      MarkerSpan(m, line, f[2], f[month - 2], letterI);
       return m;
     }
   }
@@ -241,7 +250,7 @@ bool IsDosSize(Token t) {
   return true;
 }
 
-ShapeMatch DosShape(const char* line, const Token* f, int n) {
+ShapeMatch DosShape(const char* line, const Token* f, int n, uint64_t letterI) {
   if (n < 3 || !IsDosDate(f[0]) || !IsDosTime(f[1])) return {};
   int size = 2;
   if (IsAmPm(f[2])) ++size;  // "10:30 AM"
@@ -249,7 +258,7 @@ ShapeMatch DosShape(const char* line, const Token* f, int n) {
   int c = NameAfter(line, f[size]);
   if (c < 0) return {};
   ShapeMatch m{ListingShape::Dos, c};
-  MarkerSpan(m, line, f[size], f[size]);
+  MarkerSpan(m, line, f[size], f[size], letterI);
   return m;
 }
 
@@ -260,6 +269,7 @@ ShapeMatch FindListingShape(const char* line) {
   if (!unix && !IsDigit(line[0])) return {};
   // Enough fields for either shape and the first field after them.
   Token f[8];
-  int n = SplitFields(line, f, 8);
-  return unix ? UnixShape(line, f, n) : DosShape(line, f, n);
+  uint64_t letterI;
+  int n = SplitFields(line, f, 8, letterI);
+  return unix ? UnixShape(line, f, n, letterI) : DosShape(line, f, n, letterI);
 }

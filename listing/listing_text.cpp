@@ -60,22 +60,30 @@ char* SqueezeInfo(char* text) {
 bool HasDirMarker(const char* text) { return HasDirMarker(text, std::strlen(text)); }
 
 bool HasDirMarker(const char* text, std::size_t length) {
-  // Every marker holds "IR" or "ir": a fast search for the "I" or "i", and
-  // only a hit has its neighbours looked at.
+  // Every marker holds "IR" or "ir" with a character before it. A long text
+  // is searched for the "I" and "i" with memchr; a short one, the few
+  // columns a listing shape leaves, costs less in one plain pass.
   const char* end = text + length;
   auto at = [end](const char* p, char c) { return p < end && *p == c; };
-  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 'I', end - p))); ++p) {
-    if (!at(p + 1, 'R') || p - text < 2 || p[-1] != 'D') continue;
-    if ((p[-2] == ' ' && at(p + 2, ' ')) ||
-        (p[-2] == '<' && (at(p + 2, '>') || (end - (p + 2) >= 7 && std::memcmp(p + 2, "ECTORY>", 7) == 0))))
-      return true;
+  auto upper = [&](const char* p) {
+    return at(p + 1, 'R') && p[-1] == 'D' &&
+           ((p[-2] == ' ' && at(p + 2, ' ')) ||
+            (p[-2] == '<' && (at(p + 2, '>') || (end - (p + 2) >= 7 && std::memcmp(p + 2, "ECTORY>", 7) == 0))));
+  };
+  auto lower = [&](const char* p) {
+    return at(p + 1, 'r') && ((p[-2] == ' ' && (p[-1] == 'd' || p[-1] == 'D') && at(p + 2, ' ')) ||
+                              (p[-2] == '<' && p[-1] == 'd' && at(p + 2, '>')));
+  };
+  if (length < 3) return false;
+  if (length <= 32) {
+    for (const char* p = text + 2; p < end; ++p)
+      if ((*p == 'I' && upper(p)) || (*p == 'i' && lower(p))) return true;
+    return false;
   }
-  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 'i', end - p))); ++p) {
-    if (!at(p + 1, 'r') || p - text < 2) continue;
-    if ((p[-2] == ' ' && (p[-1] == 'd' || p[-1] == 'D') && at(p + 2, ' ')) ||
-        (p[-2] == '<' && p[-1] == 'd' && at(p + 2, '>')))
-      return true;
-  }
+  for (const char* p = text + 2; (p = static_cast<const char*>(std::memchr(p, 'I', end - p))); ++p)
+    if (upper(p)) return true;
+  for (const char* p = text + 2; (p = static_cast<const char*>(std::memchr(p, 'i', end - p))); ++p)
+    if (lower(p)) return true;
   return false;
 }
 
