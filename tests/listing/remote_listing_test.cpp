@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +22,8 @@
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
 #include "profiles/session_profile.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/wire_test.h"
 
 namespace {
 
@@ -65,37 +64,17 @@ const std::string kListingA =
     "-rw-r--r-- 1 ftp ftp 1234 Dec 24 10:30 a.txt\r\n";
 const std::string kListingB = "-rw-r--r-- 1 ftp ftp 99 Dec 24 10:30 in-b.txt\r\n";
 
-class RemoteListingTest : public EngineTest {
+class RemoteListingTest : public ScriptedServerTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    ScriptedServerTest::SetUp();
     InstallScreen(&screen);
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp) savedTmpdir = tmp;
-    hadTmpdir = tmp != nullptr;
-    ::setenv("TMPDIR", dir.c_str(), 1);
+    temporaryFilesInDir();
     listingState.remoteDirList = &dirs;
     listingState.remoteFileList = &files;
-    settings.VERBOSE = 1;
     currentProfile.passive = 1;
     serverCaps.serverCapsKnown = 1;
     lastTypeSent = 'A';
-  }
-  void TearDown() override {
-    control.controlSocket = CloseSocketLogged(control.controlSocket);
-    if (server) {
-      EXPECT_TRUE(server->waitDone(5000));
-      EXPECT_THAT(server->errors(), IsEmpty());
-    }
-    hadTmpdir ? ::setenv("TMPDIR", savedTmpdir.c_str(), 1) : ::unsetenv("TMPDIR");
-    EngineTest::TearDown();
-  }
-  void Serve(std::vector<Step> steps) {
-    server = std::make_unique<ScriptedFtpServer>(Script{{reply("220 ready\r\n")}, std::move(steps)});
-    control.controlSocket = ConnectToHost("127.0.0.1", server->port(), "tcp");
-    ASSERT_NE(control.controlSocket, -1);
-    control.connected = 1;
-    ASSERT_EQ(ReadReply(control.controlSocket), 2);
   }
   Lines Transcript() {
     control.controlSocket = CloseSocketLogged(control.controlSocket);
@@ -106,9 +85,6 @@ class RemoteListingTest : public EngineTest {
   PaneScreen screen;
   MemoryListBox dirs{true};
   MemoryListBox files{false};
-  std::unique_ptr<ScriptedFtpServer> server;
-  std::string savedTmpdir;
-  bool hadTmpdir = false;
 };
 
 TEST_F(RemoteListingTest, RevisitedDirectoriesComeFromTheCacheWithoutList) {

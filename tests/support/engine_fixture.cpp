@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "core/config_store.h"
@@ -18,6 +19,16 @@
 #include "transfer/transfer_progress.h"
 #include "ui/prompts.h"
 #include "ui/startup.h"
+
+namespace {
+
+std::vector<std::string> LoggedLines() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < messageLog.lineCount; ++i) lines.emplace_back(messageLog.logLines[i]);
+  return lines;
+}
+
+}  // namespace
 
 void EngineTest::SetUp() {
   char tmpl[] = "/tmp/ferrix-test-XXXXXX";
@@ -55,11 +66,7 @@ void EngineTest::TearDown() {
   std::filesystem::remove_all(dir, ec);
 }
 
-std::vector<std::string> EngineTest::logLines() const {
-  std::vector<std::string> lines;
-  for (int i = 0; i < messageLog.lineCount; ++i) lines.emplace_back(messageLog.logLines[i]);
-  return lines;
-}
+std::vector<std::string> EngineTest::logLines() const { return LoggedLines(); }
 
 void EngineTest::writeIni(const std::string& text) { std::ofstream(iniPath) << text; }
 
@@ -78,4 +85,25 @@ void EngineTest::temporaryFilesInDir() {
     tmpdirSet_ = true;
   }
   ::setenv("TMPDIR", dir.c_str(), 1);
+}
+
+bool LogHas(const std::string& pattern) { return LogCount(pattern) > 0; }
+
+int LogCount(const std::string& pattern) {
+  std::regex re(pattern);
+  int n = 0;
+  for (const std::string& l : LoggedLines()) n += std::regex_match(l, re);
+  return n;
+}
+
+void ExpectLogInOrder(const std::vector<std::string>& patterns) {
+  std::vector<std::string> lines = LoggedLines();
+  size_t at = 0;
+  for (const std::string& p : patterns) {
+    std::regex re(p);
+    while (at < lines.size() && !std::regex_match(lines[at], re)) ++at;
+    ASSERT_LT(at, lines.size()) << "no line matching \"" << p << "\" in order in:\n"
+                                << ::testing::PrintToString(lines);
+    ++at;
+  }
 }

@@ -40,3 +40,10 @@ class EngineTest : public ::testing::Test {
   bool hadTmpdir_ = false;
   std::string savedTmpdir_;
 };
+
+// Checks on the message log; a pattern is a regular expression that must
+// match a whole line.
+bool LogHas(const std::string& pattern);
+int LogCount(const std::string& pattern);
+// Lines matching the patterns in this order, others allowed between.
+void ExpectLogInOrder(const std::vector<std::string>& patterns);

@@ -33,6 +33,7 @@ struct FakeScreen : Screen {
   std::string title;
   std::vector<unsigned> beeps;
   std::vector<unsigned> helpTopics;
+  std::vector<int> commands;  // sent to the main window
 
   void setNewestStatus(std::string_view t) override { newest = t; }
   void setPreviousStatus(std::string_view t) override { previous = t; }
@@ -58,6 +59,7 @@ struct FakeScreen : Screen {
   void enableCommand(int command, bool on) override { enabled.emplace_back(command, on); }
   void setMainTitle(std::string_view t) override { title = t; }
   void beep(unsigned type) override { beeps.push_back(type); }
+  void sendCommand(int command) override { commands.push_back(command); }
   int showHelp(unsigned topic) override {
     helpTopics.push_back(topic);
     return 1;

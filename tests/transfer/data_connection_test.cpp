@@ -10,13 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/config_store.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/wire_test.h"
 #include "transfer/transfer_progress.h"
 
 namespace {
@@ -109,68 +108,13 @@ std::string ReadAllPlain(int fd) {
   return out;
 }
 
-class DataConnectionTest : public EngineTest {
+class DataConnectionTest : public ScriptedServerTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    settings.VERBOSE = 1;
-  }
-  void TearDown() override {
-    control.dataSocket = CloseSocketLogged(control.dataSocket);
-    control.listenSocket = CloseSocketLogged(control.listenSocket);
-    control.controlSocket = CloseSocketLogged(control.controlSocket);
-    if (server) {
-      EXPECT_TRUE(server->waitDone(3000));
-      EXPECT_EQ(server->errors(), std::vector<std::string>{});
-    }
-    EngineTest::TearDown();
-  }
-
-  void Serve(std::vector<Step> steps) {
-    server = std::make_unique<ScriptedFtpServer>(Script{{reply("220 ready\r\n")}, std::move(steps)});
-  }
-  // The control connection, optionally from a chosen local address; the
-  // local end goes into localAddress as the logon leaves it.
-  void Connect(const char* from = nullptr) {
-    SOCKET s;
-    if (from) {
-      s = winsock::socket(winsock::AF_INET_, winsock::SOCK_STREAM_, 6);
-      ASSERT_EQ(winsock::bind(s, winsock::SockAddrIn{2, 0, winsock::inet_addr(from)}), 0);
-      ASSERT_EQ(winsock::connect(s, winsock::SockAddrIn{2, htons(server->port()), winsock::inet_addr("127.0.0.1")}), 0);
-    } else {
-      s = ConnectToHost("127.0.0.1", server->port(), "tcp");
-    }
-    ASSERT_NE(s, -1);
-    control.controlSocket = s;
-    control.connected = 1;
-    winsock::getsockname(s, &control.localAddress);
-    ASSERT_EQ(ReadReply(s), 2);
-  }
-  // The log lines, each matched by a pattern, in this order (others between).
-  void ExpectLogInOrder(const std::vector<std::string>& patterns) {
-    std::vector<std::string> lines = logLines();
-    size_t at = 0;
-    for (const std::string& p : patterns) {
-      std::regex re(p);
-      while (at < lines.size() && !std::regex_match(lines[at], re)) ++at;
-      ASSERT_LT(at, lines.size()) << "no line matching \"" << p << "\" in order in:\n"
-                                  << ::testing::PrintToString(lines);
-      ++at;
-    }
-  }
-  bool LogHas(const std::string& pattern) {
-    std::regex re(pattern);
-    for (const std::string& l : logLines())
-      if (std::regex_match(l, re)) return true;
-    return false;
-  }
   unsigned ListenerPort() const { return ntohs(control.localAddress.port); }
-
-  std::unique_ptr<ScriptedFtpServer> server;
 };
 
 TEST_F(DataConnectionTest, PortAnnouncesTheControlConnectionsLocalAddress) {
-  Serve({{"PORT *", {reply("200 ok\r\n")}}});
+  StartServer({{"PORT *", {reply("200 ok\r\n")}}});
   Connect("127.1.2.3");
   SOCKET listener = OpenPortListener(control.controlSocket);
   ASSERT_NE(listener, -1);
@@ -185,7 +129,6 @@ TEST_F(DataConnectionTest, PortAnnouncesTheControlConnectionsLocalAddress) {
 
 TEST_F(DataConnectionTest, ARefusedPortStillGivesTheListener) {
   Serve({{"PORT *", {reply("500 PORT not understood\r\n")}}});
-  Connect();
   control.listenSocket = OpenPortListener(control.controlSocket);
   EXPECT_NE(control.listenSocket, -1);
   ExpectLogInOrder({"500 PORT not understood", R"(\[\d+\] port cmd failed\.)", R"(\[\d+\] listener .*)"});
@@ -193,7 +136,6 @@ TEST_F(DataConnectionTest, ARefusedPortStillGivesTheListener) {
 
 TEST_F(DataConnectionTest, AcceptTakesTheServersConnection) {
   Serve({{"PORT *", {reply("200 ok\r\n")}}, {"RETR x", {reply("150 go\r\n"), connectActive(), dataSend("hello"), dataClose()}}});
-  Connect();
   control.listenSocket = OpenPortListener(control.controlSocket);
   ASSERT_EQ(FtpCommand(control.controlSocket, "RETR x"), 1);
   ASSERT_EQ(AcceptDataConnection(), 1);
@@ -209,7 +151,6 @@ TEST_F(DataConnectionTest, AcceptTakesTheServersConnection) {
 // Whoever reaches the port first, only the server's connection is taken.
 TEST_F(DataConnectionTest, AcceptRefusesAPeerThatIsNotTheServer) {
   Serve({{"PORT *", {reply("200 ok\r\n")}}, {"RETR x", {reply("150 go\r\n"), connectActive(), dataSend("real"), dataClose()}}});
-  Connect();
   control.listenSocket = OpenPortListener(control.controlSocket);
   int stranger = ConnectFrom("127.0.0.2", "127.0.0.1", static_cast<uint16_t>(ListenerPort()));
   ::send(stranger, "forged", 6, MSG_NOSIGNAL);
@@ -225,7 +166,6 @@ TEST_F(DataConnectionTest, AcceptRefusesAPeerThatIsNotTheServer) {
 // A stranger does not restart the time-out; the wait still ends on time.
 TEST_F(DataConnectionTest, AcceptEndsAtTheTimeOutWhenTheServerNeverConnects) {
   Serve({{"PORT *", {reply("200 ok\r\n")}}});
-  Connect();
   control.listenSocket = OpenPortListener(control.controlSocket);
   int stranger = ConnectFrom("127.0.0.2", "127.0.0.1", static_cast<uint16_t>(ListenerPort()));
   onEachWait([this] { clock.advance(5000); });
@@ -240,7 +180,6 @@ TEST_F(DataConnectionTest, AcceptEndsAtTheTimeOutWhenTheServerNeverConnects) {
 
 TEST_F(DataConnectionTest, ACancelEndsTheAcceptStep) {
   Serve({{"PORT *", {reply("200 ok\r\n")}}});
-  Connect();
   control.listenSocket = OpenPortListener(control.controlSocket);
   onEachWait([] { CancelTransfer(); });
   EXPECT_EQ(AcceptDataConnection(), 0);
@@ -250,7 +189,6 @@ TEST_F(DataConnectionTest, ACancelEndsTheAcceptStep) {
 
 TEST_F(DataConnectionTest, PassiveConnectsToThePortTheServerNames) {
   Serve({{"PASV", {pasv()}}, {"NOOP", {dataSend("data"), dataClose(), reply("200 ok\r\n")}}});
-  Connect();
   SOCKET s = ConnectPassive(control.controlSocket);
   ASSERT_NE(s, -1);
   control.dataSocket = s;
@@ -265,7 +203,6 @@ TEST_F(DataConnectionTest, PassiveConnectsToThePortTheServerNames) {
 TEST_F(DataConnectionTest, PassiveGoesToTheServerWhateverAddressTheReplyNames) {
   Serve({{"PASV", {pasv("227 Entering Passive Mode (10,9,8,7,{p1},{p2})\r\n")}},
          {"NOOP", {dataSend("data"), dataClose(), reply("200 ok\r\n")}}});
-  Connect();
   SOCKET s = ConnectPassive(control.controlSocket);
   ASSERT_NE(s, -1);
   control.dataSocket = s;
@@ -300,14 +237,10 @@ TEST_F(DataConnectionTest, PassiveFailsOnARefusalABadReplyOrAFailedConnect) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     Serve(std::move(c.steps));
-    Connect();
     EXPECT_EQ(ConnectPassive(control.controlSocket), -1);
     EXPECT_EQ(control.busyCount, 0);
     EXPECT_TRUE(LogHas(c.logLine)) << ::testing::PrintToString(logLines());
-    control.controlSocket = CloseSocketLogged(control.controlSocket);
-    EXPECT_TRUE(server->waitDone(3000));
-    EXPECT_EQ(server->errors(), std::vector<std::string>{});
-    server.reset();
+    EndServer();
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <tuple>
 
@@ -82,12 +81,6 @@ class RealServerTransfer : public EngineTest, public ::testing::WithParamInterfa
   off_t LocalSize(const std::string& name) const {
     struct stat st;
     return ::stat(Local(name).c_str(), &st) == 0 ? st.st_size : -1;
-  }
-  bool LogHas(const std::string& pattern) {
-    std::regex re(pattern);
-    for (const std::string& l : logLines())
-      if (std::regex_match(l, re)) return true;
-    return false;
   }
   // Real time for the data loops, so they let events run (and a test act)
   // while the data flow without a wait.

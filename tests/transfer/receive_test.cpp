@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,9 @@
 #include "ftp/server_types.h"
 #include "ftp/session_state.h"
 #include "profiles/session_profile.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/wire_test.h"
+#include "tests/support/wire_test.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -27,71 +27,9 @@ namespace {
 
 using namespace ftptest;
 
-struct RecordingScreen : FakeScreen {
-  std::vector<int> commands;
-  void sendCommand(int command) override { commands.push_back(command); }
-};
-
-// A control connection to a scripted server, and checks on the transcript
-// and the log.
-class WireTest : public EngineTest {
+class WireTest : public TransferWireTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    InstallScreen(&screen);
-    ResetTransferDrivers();
-    settings.VERBOSE = 1;
-    lastTypeSent = 'A';
-    // Time passes slowly while the program waits, so a wait that nothing
-    // would end (a fault under test) ends at the reply time-out, never hangs.
-    onEachWait([this] { clock.advance(10); });
-  }
-  void TearDown() override {
-    control.dataSocket = CloseSocketLogged(control.dataSocket);
-    control.listenSocket = CloseSocketLogged(control.listenSocket);
-    control.controlSocket = CloseSocketLogged(control.controlSocket);
-    if (server) {
-      EXPECT_TRUE(server->waitDone(5000));
-      EXPECT_EQ(server->errors(), std::vector<std::string>{});
-    }
-    EngineTest::TearDown();
-  }
-  void Serve(std::vector<Step> steps) {
-    server = std::make_unique<ScriptedFtpServer>(Script{{reply("220 ready\r\n")}, std::move(steps)});
-    control.controlSocket = ConnectToHost("127.0.0.1", server->port(), "tcp");
-    ASSERT_NE(control.controlSocket, -1);
-    control.connected = 1;
-    winsock::getsockname(control.controlSocket, &control.localAddress);
-    ASSERT_EQ(ReadReply(control.controlSocket), 2);
-  }
-  // The commands received; an expected line ending in "*" matches any rest.
-  void ExpectTranscript(const std::vector<std::string>& expected) {
-    std::vector<std::string> got = server->received();
-    bool same = got.size() == expected.size();
-    for (size_t i = 0; same && i < got.size(); ++i) {
-      const std::string& e = expected[i];
-      same = e.back() == '*' ? got[i].compare(0, e.size() - 1, e, 0, e.size() - 1) == 0 : got[i] == e;
-    }
-    EXPECT_TRUE(same) << "expected " << ::testing::PrintToString(expected) << "\n     got "
-                      << ::testing::PrintToString(got);
-  }
-  void ExpectLogInOrder(const std::vector<std::string>& patterns) {
-    std::vector<std::string> lines = logLines();
-    size_t at = 0;
-    for (const std::string& p : patterns) {
-      std::regex re(p);
-      while (at < lines.size() && !std::regex_match(lines[at], re)) ++at;
-      ASSERT_LT(at, lines.size()) << "no line matching \"" << p << "\" in order in:\n"
-                                  << ::testing::PrintToString(lines);
-      ++at;
-    }
-  }
-  bool LogHas(const std::string& pattern) {
-    std::regex re(pattern);
-    for (const std::string& l : logLines())
-      if (std::regex_match(l, re)) return true;
-    return false;
-  }
+  // The file's bytes, or nullopt when there is no file.
   std::optional<std::string> FileText(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -100,9 +38,6 @@ class WireTest : public EngineTest {
   void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-
-  RecordingScreen screen;
-  std::unique_ptr<ScriptedFtpServer> server;
 };
 
 const Step kPortOk{"PORT *", {reply("200 PORT command successful.\r\n")}};
@@ -183,7 +118,7 @@ TEST_P(ReceiveCases, Transfer) {
   ExpectTranscript(c.transcript);
   EXPECT_EQ(FileText(path), c.file);
   ExpectLogInOrder(c.log);
-  bool warned = std::find(screen.beeps.begin(), screen.beeps.end(), MB_ICONEXCLAMATION) != screen.beeps.end();
+  bool warned = std::find(fake.beeps.begin(), fake.beeps.end(), MB_ICONEXCLAMATION) != fake.beeps.end();
   EXPECT_EQ(warned, c.warningBeep);
 }
 
@@ -344,7 +279,7 @@ TEST_F(WireTest, AutomaticModeSetsTheModeAndTheButtonsFollow) {
   std::string command = "RETR notes.txt";
   ReceiveToFile(control.controlSocket, command, (dir + "/n").c_str(), 'I');
   EXPECT_EQ(transferMode(), 'A');
-  EXPECT_EQ(screen.commands, std::vector<int>{kShowModeCommand});
+  EXPECT_EQ(fake.commands, std::vector<int>{kShowModeCommand});
 }
 
 TEST_F(WireTest, TypeIsSentOnlyWhenItChanges) {
@@ -404,7 +339,7 @@ TEST_F(WireTest, CancelBeforeAnyDataLeavesTheLocalFile) {
   EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), 4);
   EXPECT_EQ(readFile(path), "keep me");
   EXPECT_FALSE(LogHas("Received .*"));
-  EXPECT_EQ(screen.beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+  EXPECT_EQ(fake.beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
 }
 
 // A reset data connection may have lost bytes in flight: never a success.

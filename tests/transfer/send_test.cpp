@@ -13,8 +13,8 @@
 #include "core/config_store.h"
 #include "ftp/session_state.h"
 #include "profiles/session_profile.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/wire_test.h"
 #include "transfer/receive.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -24,75 +24,13 @@ namespace {
 
 using namespace ftptest;
 
-struct RecordingScreen : FakeScreen {
-  std::vector<int> commands;
-  void sendCommand(int command) override { commands.push_back(command); }
-};
-
-class WireTest : public EngineTest {
+class WireTest : public TransferWireTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    InstallScreen(&screen);
-    settings.VERBOSE = 1;
-    lastTypeSent = 'A';
-    // Time passes slowly while the program waits, so a wait that nothing
-    // would end (a fault under test) ends at the reply time-out, never hangs.
-    onEachWait([this] { clock.advance(10); });
-  }
-  void TearDown() override {
-    control.dataSocket = CloseSocketLogged(control.dataSocket);
-    control.listenSocket = CloseSocketLogged(control.listenSocket);
-    control.controlSocket = CloseSocketLogged(control.controlSocket);
-    if (server) {
-      EXPECT_TRUE(server->waitDone(5000));
-      EXPECT_EQ(server->errors(), std::vector<std::string>{});
-    }
-    EngineTest::TearDown();
-  }
-  void Serve(std::vector<Step> steps) {
-    server = std::make_unique<ScriptedFtpServer>(Script{{reply("220 ready\r\n")}, std::move(steps)});
-    control.controlSocket = ConnectToHost("127.0.0.1", server->port(), "tcp");
-    ASSERT_NE(control.controlSocket, -1);
-    control.connected = 1;
-    winsock::getsockname(control.controlSocket, &control.localAddress);
-    ASSERT_EQ(ReadReply(control.controlSocket), 2);
-  }
-  void ExpectTranscript(const std::vector<std::string>& expected) {
-    std::vector<std::string> got = server->received();
-    bool same = got.size() == expected.size();
-    for (size_t i = 0; same && i < got.size(); ++i) {
-      const std::string& e = expected[i];
-      same = e.back() == '*' ? got[i].compare(0, e.size() - 1, e, 0, e.size() - 1) == 0 : got[i] == e;
-    }
-    EXPECT_TRUE(same) << "expected " << ::testing::PrintToString(expected) << "\n     got "
-                      << ::testing::PrintToString(got);
-  }
-  void ExpectLogInOrder(const std::vector<std::string>& patterns) {
-    std::vector<std::string> lines = logLines();
-    size_t at = 0;
-    for (const std::string& p : patterns) {
-      std::regex re(p);
-      while (at < lines.size() && !std::regex_match(lines[at], re)) ++at;
-      ASSERT_LT(at, lines.size()) << "no line matching \"" << p << "\" in order in:\n"
-                                  << ::testing::PrintToString(lines);
-      ++at;
-    }
-  }
-  int LogCount(const std::string& pattern) {
-    std::regex re(pattern);
-    int n = 0;
-    for (const std::string& l : logLines()) n += std::regex_match(l, re);
-    return n;
-  }
   std::string Local(const std::string& name, const std::string& bytes) {
     std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-
-  RecordingScreen screen;
-  std::unique_ptr<ScriptedFtpServer> server;
 };
 
 const Step kPortOk{"PORT *", {reply("200 PORT command successful.\r\n")}};
@@ -160,7 +98,7 @@ TEST_P(SendCases, Transfer) {
     std::string info = std::regex_replace(c.info, std::regex(R"(\{path\})"), path);
     EXPECT_EQ(promptText, info);
   }
-  bool warned = std::find(screen.beeps.begin(), screen.beeps.end(), MB_ICONEXCLAMATION) != screen.beeps.end();
+  bool warned = std::find(fake.beeps.begin(), fake.beeps.end(), MB_ICONEXCLAMATION) != fake.beeps.end();
   EXPECT_EQ(warned, c.warningBeep);
 }
 
@@ -268,14 +206,14 @@ TEST_F(WireTest, AnUnreadableLocalFileSendsNothing) {
       std::string text = "failed to open file " + path + " (" + std::to_string(error) + ")";
       EXPECT_EQ(logLines().back(), text);
       if (boxes) {
-        ASSERT_FALSE(screen.boxes.empty());
-        EXPECT_EQ(screen.boxes.back().text, text);
-        EXPECT_EQ(screen.boxes.back().caption, "Ferrix");
+        ASSERT_FALSE(fake.boxes.empty());
+        EXPECT_EQ(fake.boxes.back().text, text);
+        EXPECT_EQ(fake.boxes.back().caption, "Ferrix");
       }
     }
   }
-  EXPECT_EQ(screen.boxes.size(), 2u);
-  EXPECT_EQ(screen.beeps, std::vector<unsigned>(4, MB_ICONEXCLAMATION));
+  EXPECT_EQ(fake.boxes.size(), 2u);
+  EXPECT_EQ(fake.beeps, std::vector<unsigned>(4, MB_ICONEXCLAMATION));
   EXPECT_EQ(lastTypeSent, 'A');
   control.controlSocket = CloseSocketLogged(control.controlSocket);
   ASSERT_TRUE(server->waitDone(5000));

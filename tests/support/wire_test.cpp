@@ -1,0 +1,71 @@
+#include "tests/support/wire_test.h"
+
+#include <gtest/gtest.h>
+
+#include "core/config_store.h"
+#include "ftp/control_connection.h"
+#include "ftp/session_state.h"
+
+void ScriptedServerTest::SetUp() {
+  EngineTest::SetUp();
+  settings.VERBOSE = 1;
+}
+
+void ScriptedServerTest::TearDown() {
+  EndServer();
+  EngineTest::TearDown();
+}
+
+void ScriptedServerTest::StartServer(std::vector<ftptest::Step> steps) {
+  server = std::make_unique<ftptest::ScriptedFtpServer>(
+      ftptest::Script{{ftptest::reply("220 ready\r\n")}, std::move(steps)});
+}
+
+void ScriptedServerTest::Connect(const char* from) {
+  SOCKET s;
+  if (from) {
+    s = winsock::socket(winsock::AF_INET_, winsock::SOCK_STREAM_, 6);
+    ASSERT_EQ(winsock::bind(s, winsock::SockAddrIn{2, 0, winsock::inet_addr(from)}), 0);
+    ASSERT_EQ(winsock::connect(s, winsock::SockAddrIn{2, htons(server->port()), winsock::inet_addr("127.0.0.1")}), 0);
+  } else {
+    s = ConnectToHost("127.0.0.1", server->port(), "tcp");
+  }
+  ASSERT_NE(s, -1);
+  control.controlSocket = s;
+  control.connected = 1;
+  winsock::getsockname(s, &control.localAddress);
+  ASSERT_EQ(ReadReply(s), 2);
+}
+
+void ScriptedServerTest::Serve(std::vector<ftptest::Step> steps) {
+  StartServer(std::move(steps));
+  Connect();
+}
+
+void ScriptedServerTest::EndServer() {
+  control.dataSocket = CloseSocketLogged(control.dataSocket);
+  control.listenSocket = CloseSocketLogged(control.listenSocket);
+  control.controlSocket = CloseSocketLogged(control.controlSocket);
+  if (server) {
+    EXPECT_TRUE(server->waitDone(5000));
+    EXPECT_EQ(server->errors(), std::vector<std::string>{});
+  }
+  server.reset();
+}
+
+void ScriptedServerTest::ExpectTranscript(const std::vector<std::string>& expected) {
+  std::vector<std::string> got = server->received();
+  bool same = got.size() == expected.size();
+  for (size_t i = 0; same && i < got.size(); ++i) {
+    const std::string& e = expected[i];
+    same = e.back() == '*' ? got[i].compare(0, e.size() - 1, e, 0, e.size() - 1) == 0 : got[i] == e;
+  }
+  EXPECT_TRUE(same) << "expected " << ::testing::PrintToString(expected) << "\n     got "
+                    << ::testing::PrintToString(got);
+}
+
+void TransferWireTest::SetUp() {
+  ScriptedServerTest::SetUp();
+  lastTypeSent = 'A';
+  onEachWait([this] { clock.advance(10); });
+}

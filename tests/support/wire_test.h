@@ -1,0 +1,41 @@
+// Wire tests against the scripted server: a fixture with the program's
+// control connection to it, set up as the logon leaves it, and the checks on
+// what the server received.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/engine_fixture.h"
+#include "tests/support/scripted_ftp_server.h"
+
+class ScriptedServerTest : public EngineTest {
+ protected:
+  void SetUp() override;
+  // Ends the server as EndServer does.
+  void TearDown() override;
+
+  // A server that greets with "220 ready" and then plays the steps.
+  void StartServer(std::vector<ftptest::Step> steps);
+  // The control connection to that server, from a chosen local address if
+  // one is given; connected, localAddress and the greeting read as after a
+  // logon.
+  void Connect(const char* from = nullptr);
+  void Serve(std::vector<ftptest::Step> steps);
+  // Closes the program's sockets; the server must then finish with no fault
+  // found. The next test step may start another.
+  void EndServer();
+  // The commands received; an expected line ending in "*" matches any rest.
+  void ExpectTranscript(const std::vector<std::string>& expected);
+
+  std::unique_ptr<ftptest::ScriptedFtpServer> server;
+};
+
+// The transfers' wire tests: a new connection's type A, and time that passes
+// slowly while the program waits, so that a wait nothing would end (a fault
+// under test) ends at the reply time-out and never hangs.
+class TransferWireTest : public ScriptedServerTest {
+ protected:
+  void SetUp() override;
+};
