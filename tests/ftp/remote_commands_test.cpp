@@ -17,11 +17,11 @@
 #include "profiles/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/wire_test.h"
 
 namespace {
 
 using namespace ftptest;
-using ::testing::IsEmpty;
 
 Step on(std::string command, std::string answer) { return Step{std::move(command), {reply(std::move(answer))}}; }
 
@@ -127,11 +127,7 @@ TEST_P(RemoteCommand, SendsExactlyTheseCommands) {
 
   EXPECT_EQ(control.busyCount, 0);
   CloseSocketLogged(s);
-  EXPECT_TRUE(server.waitDone(5000));
-  std::vector<std::string> expected;
-  for (const Step& step : c.steps) expected.push_back(step.expect);
-  EXPECT_EQ(server.received(), expected);
-  EXPECT_THAT(server.errors(), IsEmpty());
+  ExpectScriptPlayed(server, c.steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wire, RemoteCommand, ::testing::ValuesIn(kCases),

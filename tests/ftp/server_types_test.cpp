@@ -15,6 +15,7 @@
 #include "profiles/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/wire_test.h"
 
 namespace {
 
@@ -213,11 +214,7 @@ TEST_P(Syst, IdentifiesAndSetsTheButtons) {
   EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), c.log);
   EXPECT_EQ(control.busyCount, 0);
   CloseSocketLogged(s);
-  EXPECT_TRUE(server.waitDone(5000));
-  std::vector<std::string> expected;
-  for (const Step& step : c.steps) expected.push_back(step.expect);
-  EXPECT_EQ(server.received(), expected);
-  EXPECT_THAT(server.errors(), IsEmpty());
+  ExpectScriptPlayed(server, c.steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Identify, Syst, ::testing::ValuesIn(kSystCases),

@@ -1,10 +1,27 @@
 #include "tests/support/wire_test.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/session_state.h"
+
+namespace ftptest {
+
+std::vector<std::string> CommandsOf(const std::vector<Step>& steps) {
+  std::vector<std::string> commands;
+  for (const Step& step : steps) commands.push_back(step.expect);
+  return commands;
+}
+
+void ExpectScriptPlayed(ScriptedFtpServer& server, const std::vector<Step>& steps) {
+  EXPECT_TRUE(server.waitDone(5000));
+  EXPECT_EQ(server.received(), CommandsOf(steps));
+  EXPECT_THAT(server.errors(), ::testing::IsEmpty());
+}
+
+}  // namespace ftptest
 
 void ScriptedServerTest::SetUp() {
   EngineTest::SetUp();

@@ -1,6 +1,6 @@
 // Wire tests against the scripted server: a fixture with the program's
 // control connection to it, set up as the logon leaves it, and the checks on
-// what the server received.
+// what the server received that every such test makes.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,16 @@
 
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+
+namespace ftptest {
+
+// The commands the steps expect, in order.
+std::vector<std::string> CommandsOf(const std::vector<Step>& steps);
+// For a server the client has closed on: it finished its script, received
+// exactly the steps' commands and found nothing off-script.
+void ExpectScriptPlayed(ScriptedFtpServer& server, const std::vector<Step>& steps);
+
+}  // namespace ftptest
 
 class ScriptedServerTest : public EngineTest {
  protected:
