@@ -39,9 +39,7 @@ constexpr RuleRow kListingRules[] = {
 };
 static_assert(std::size(kListingRules) == kHostTypeCount);
 
-bool IsDotName(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 // The entry being composed; kept between calls so that a long entry does
 // not cost an allocation per line.
@@ -60,7 +58,7 @@ ListingRule ListingRuleFor(uint16_t hostType) {
 
 void ParseListingLine(char* line) {
   uint16_t type = currentProfile.hostType;
-  ListingRuleFor(type)(line, type);
+  ListingRuleFor(type)(line, std::strlen(line), type);
 }
 
 int ParseListing(const char* path) {
@@ -90,7 +88,7 @@ int ParseListing(const char* path) {
     // StripTrailingBlanks, with the length the reader already knows.
     while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t' || line[n - 1] == '\r' || line[n - 1] == '\n')) --n;
     line[n] = '\0';
-    rule(line, type);
+    rule(line, n, type);
   }
   std::fclose(file);
   return 0;
@@ -106,10 +104,12 @@ void AddRemoteDir(const char* name) {
 
 bool FileInfoShown() { return settings.LONGDIR != 0; }
 
-void AddRemoteFile(const char* name, const char* info) {
+void AddRemoteFile(const char* name, const char* info) { AddRemoteFile(std::string_view(name), info); }
+
+void AddRemoteFile(std::string_view name, const char* info) {
   ListingState& s = listingState;
   ListBox* list = s.remoteFileList;
-  if (!list || name[0] == '\0' || IsDotName(name)) return;
+  if (!list || name.empty() || IsDotName(name)) return;
   std::string_view entry = name;
   if (FileInfoShown() && info) {
     std::string& e = EntryBuffer();

@@ -2,7 +2,9 @@
 // directory and file lists by the rule of the session's host type.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "listing/listing_line_reader.h"
 
@@ -13,10 +15,10 @@ constexpr int kEntryNameWidth = 12;
 // The file list scrolls this many layout units beyond its widest entry.
 constexpr int kExtentMarginUnits = 12;
 
-// One line (zero-terminated, trailing blanks already stripped) of a listing:
-// decides whether it names a directory, a file or nothing, and adds that.
-// Rules may change the line in place.
-using ListingRule = void (*)(char* line, uint16_t hostType);
+// One line (zero-terminated, trailing blanks already stripped, `length` its
+// strlen) of a listing: decides whether it names a directory, a file or
+// nothing, and adds that. Rules may change the line in place.
+using ListingRule = void (*)(char* line, std::size_t length, uint16_t hostType);
 ListingRule ListingRuleFor(uint16_t hostType);
 
 // Both lists emptied (the directory list keeps its entries for host type
@@ -33,3 +35,4 @@ bool FileInfoShown();
 // A file entry; info nullptr means the rule supplies none. Nothing for "",
 // "." or "..".
 void AddRemoteFile(const char* name, const char* info);
+void AddRemoteFile(std::string_view name, const char* info);

@@ -98,8 +98,8 @@ ColumnMasks MaskColumns(const char* line, std::size_t length) {
 // first 64 columns, where a mask of the separators finds them without a
 // branch per character; longer fields take the slow way. `letterI` gets the
 // columns of the first 64 that hold an "I" or "i".
-int SplitFields(const char* line, Token* fields, int max, uint64_t& letterI) {
-  std::size_t length = strnlen(line, 64);
+int SplitFields(const char* line, std::size_t lineLength, Token* fields, int max, uint64_t& letterI) {
+  std::size_t length = lineLength < 64 ? lineLength : 64;
   ColumnMasks masks = MaskColumns(line, length);
   letterI = masks.letterI;
   uint64_t separators = masks.separators;
@@ -264,12 +264,12 @@ ShapeMatch DosShape(const char* line, const Token* f, int n, uint64_t letterI) {
 
 }  // namespace
 
-ShapeMatch FindListingShape(const char* line) {
+ShapeMatch FindListingShape(const char* line, std::size_t length) {
   bool unix = IsModeField(line);
   if (!unix && !IsDigit(line[0])) return {};
   // Enough fields for either shape and the first field after them.
   Token f[8];
   uint64_t letterI;
-  int n = SplitFields(line, f, 8, letterI);
+  int n = SplitFields(line, length, f, 8, letterI);
   return unix ? UnixShape(line, f, n, letterI) : DosShape(line, f, n, letterI);
 }

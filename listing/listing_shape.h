@@ -3,6 +3,8 @@
 // text after its fixed fields, not only the last word of the line.
 #pragma once
 
+#include <cstddef>
+
 enum class ListingShape { None, Unix, Dos };
 
 struct ShapeMatch {
@@ -20,4 +22,5 @@ struct ShapeMatch {
 // Unix: a ten-character mode ("-rw-r--r--", an ACL mark "+", "." or "@" may
 // follow), links, owner, an optional group, size, month name, day, time or
 // year, then the name. DOS: date, time, "<DIR>" or a size, then the name.
-ShapeMatch FindListingShape(const char* line);
+// `length` is the line's strlen.
+ShapeMatch FindListingShape(const char* line, std::size_t length);

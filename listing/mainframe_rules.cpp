@@ -53,19 +53,19 @@ char* SplitAtFirstBlank(char* line) {
 
 }  // namespace
 
-void VmsRule(char* line, uint16_t hostType) {
+void VmsRule(char* line, std::size_t length, uint16_t hostType) {
   char* semicolon = std::strchr(line, ';');
   if (line[0] == ' ' || !semicolon) return;
   *semicolon = '\0';
   char* name = line;
-  std::size_t length = semicolon - line;
-  if (length > 4 && std::memcmp(semicolon - 4, ".DIR", 4) == 0) {
+  std::size_t nameLength = semicolon - line;
+  if (nameLength > 4 && std::memcmp(semicolon - 4, ".DIR", 4) == 0) {
     semicolon[-4] = '\0';
-    length -= 4;
+    nameLength -= 4;
     if (hostType == kHostRsx11m) {
       // 001002 is the directory [001,002]; a shorter name gives what it has.
       char uic[16];
-      std::snprintf(uic, sizeof uic, "[%3.3s,%3.3s]", name, name + (length < 3 ? length : 3));
+      std::snprintf(uic, sizeof uic, "[%3.3s,%3.3s]", name, name + (nameLength < 3 ? nameLength : 3));
       AddRemoteDir(uic);
     } else {
       AddRemoteDir(AfterRemoteDir(name));
@@ -81,8 +81,7 @@ void VmsRule(char* line, uint16_t hostType) {
   AddRemoteFile(hostType == kHostRsx11m ? name : AfterRemoteDir(name), info);
 }
 
-void IbmVmRule(char* line, uint16_t hostType) {
-  std::size_t length = std::strlen(line);
+void IbmVmRule(char* line, std::size_t length, uint16_t hostType) {
   char mode = length > kVmModeColumn ? line[kVmModeColumn] : '\0';
   // The text from column 19 on is never touched below.
   const char* info = length > kVmInfoColumn ? line + kVmInfoColumn : "";
@@ -117,8 +116,7 @@ void IbmVmRule(char* line, uint16_t hostType) {
     AddRemoteFile(line, info);
 }
 
-void MvsRule(char* line, uint16_t hostType) {
-  std::size_t length = std::strlen(line);
+void MvsRule(char* line, std::size_t length, uint16_t hostType) {
   if (length > kMvsNameColumn && !StartsWith(line, "Migrated") && !std::strstr(line, "Not Direct Acc") &&
       !std::strstr(line, " VSAM ") && !std::strstr(line, "Lrecl") && line[0] != ' ') {
     if (std::strstr(line, " PO ")) {
@@ -139,7 +137,7 @@ void MvsRule(char* line, uint16_t hostType) {
   }
 }
 
-void MvsKnetRule(char* line, uint16_t hostType) {
+void MvsKnetRule(char* line, std::size_t length, uint16_t hostType) {
   char* rest = SplitAtFirstBlank(line);
   char* name = AfterUserId(line);
   if (std::strstr(rest, " PO "))
@@ -148,14 +146,14 @@ void MvsKnetRule(char* line, uint16_t hostType) {
     AddRemoteFile(name, rest);
 }
 
-void As400Rule(char* line, uint16_t hostType) {
+void As400Rule(char* line, std::size_t length, uint16_t hostType) {
   char* member = std::strstr(line, "*MEM");
   if (!member) return;
   *member = '\0';
   AddRemoteFile(LastWord(line), nullptr);
 }
 
-void GcosRule(char* line, uint16_t hostType) {
+void GcosRule(char* line, std::size_t length, uint16_t hostType) {
   char* name = LastWord(line);
   EndBeforeWord(line, name);
   if (strnlen(line, 4) <= 3 || name[0] == '\0') return;
@@ -165,7 +163,7 @@ void GcosRule(char* line, uint16_t hostType) {
     AddRemoteFile(name, TextFrom(line, kGcosInfoColumn));
 }
 
-void CdcCyberRule(char* line, uint16_t hostType) {
+void CdcCyberRule(char* line, std::size_t length, uint16_t hostType) {
   if (std::strlen(line) <= kCyberMinLength || !(IsDigit(line[36]) || IsDigit(line[37]))) return;
   line[kCyberNameEnd] = '\0';
   char* name = line;
@@ -173,7 +171,7 @@ void CdcCyberRule(char* line, uint16_t hostType) {
   AddRemoteFile(name, nullptr);
 }
 
-void R1000Rule(char* line, uint16_t hostType) {
+void R1000Rule(char* line, std::size_t length, uint16_t hostType) {
   char* rest = SplitAtFirstBlank(line);
   while (*rest == ' ') ++rest;
   if (std::strstr(rest, "DIRECTORY") || std::strstr(rest, "WORLD"))

@@ -49,7 +49,7 @@ void MorvenixName(char* field, char (&entry)[kMorvenixField + 1]) {
 
 }  // namespace
 
-void NameFirstRule(char* line, uint16_t hostType) {
+void NameFirstRule(char* line, std::size_t length, uint16_t hostType) {
   if (HasDirMarker(line)) {
     EndAtFirstBlank(line);
     AddRemoteDir(line);
@@ -62,15 +62,14 @@ void NameFirstRule(char* line, uint16_t hostType) {
   AddRemoteFile(line, info);
 }
 
-void BareNameRule(char* line, uint16_t hostType) {
+void BareNameRule(char* line, std::size_t length, uint16_t hostType) {
   // MAC NCSA names may hold blanks.
   if (hostType == kHostWinQvt) EndAtFirstBlank(line);
   AddNameOrDirectory(line, nullptr);
 }
 
-void TwoColumnRule(char* line, uint16_t hostType) {
+void TwoColumnRule(char* line, std::size_t length, uint16_t hostType) {
   if (std::strstr(line, "Disk size")) return;
-  std::size_t length = std::strlen(line);
   if (length > kKa9qSecondName) {
     line[kKa9qFirstEnd] = '\0';
     if (length > kKa9qSecondEnd) line[kKa9qSecondEnd] = '\0';
@@ -86,7 +85,7 @@ void TwoColumnRule(char* line, uint16_t hostType) {
   AddNameOrDirectory(line, info);
 }
 
-void FixedColumnRule(char* line, uint16_t hostType) {
+void FixedColumnRule(char* line, std::size_t length, uint16_t hostType) {
   if (std::strlen(line) <= kFixedNameColumn) return;
   if (line[0] == 'd')
     AddRemoteDir(line + kFixedNameColumn);
@@ -94,7 +93,7 @@ void FixedColumnRule(char* line, uint16_t hostType) {
     AddRemoteFile(line + kFixedNameColumn, nullptr);
 }
 
-void MorvenixRule(char* line, uint16_t hostType) {
+void MorvenixRule(char* line, std::size_t length, uint16_t hostType) {
   if (line[0] == ' ' || line[0] == '.' || std::strlen(line) <= 13) return;
   line[kMorvenixField] = '\0';
   char entry[kMorvenixField + 1];
@@ -105,7 +104,7 @@ void MorvenixRule(char* line, uint16_t hostType) {
     AddRemoteFile(entry, line + 14);
 }
 
-void Os9Rule(char* line, uint16_t hostType) {
+void Os9Rule(char* line, std::size_t length, uint16_t hostType) {
   if (std::strstr(line, "Directory") || std::strstr(line, "Owner") || (line[0] && line[1] == '-')) return;
   char* name = LastWord(line);
   bool directory = strnlen(line, kOs9DirColumn + 1) > kOs9DirColumn && line[kOs9DirColumn] == 'd';

@@ -1,6 +1,7 @@
 // The rules for servers whose lines end with the name: Unix long listings
 // and the DOS-like listings of PC and NT servers.
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "core/config_store.h"
@@ -21,6 +22,9 @@ constexpr int kSizeWidth = 8;
 
 struct LineName {
   char* name;
+  // Where a shaped line's name ends, so that adding it needs no strlen;
+  // nullptr once the name may have changed.
+  char* end;
   ShapeMatch shape;
   char before;  // what the end of the rest replaced; '\0' when nothing was ended
 };
@@ -28,10 +32,11 @@ struct LineName {
 // Most names are the last word of the line, but a name with blanks in a Unix
 // or DOS listing would lose all but its last word: for those two shapes the
 // name is everything after the fields. The rest is ended before the name.
-LineName TakeName(char* line) {
-  ShapeMatch shape = FindListingShape(line);
-  char* name = shape.shape != ListingShape::None ? line + shape.nameColumn : LastWord(line);
-  LineName n{name, shape, '\0'};
+LineName TakeName(char* line, std::size_t length) {
+  ShapeMatch shape = FindListingShape(line, length);
+  bool shaped = shape.shape != ListingShape::None;
+  char* name = shaped ? line + shape.nameColumn : LastWord(line);
+  LineName n{name, shaped ? line + length : nullptr, shape, '\0'};
   if (name > line) {
     n.before = name[-1];
     name[-1] = '\0';
@@ -40,6 +45,10 @@ LineName TakeName(char* line) {
 }
 
 bool HasShape(const LineName& n) { return n.shape.shape != ListingShape::None; }
+
+std::string_view NameOf(const LineName& n) {
+  return n.end ? std::string_view(n.name, static_cast<std::size_t>(n.end - n.name)) : std::string_view(n.name);
+}
 
 // HasDirMarker of the rest, looking only where the shape allows one.
 bool RestHasDirMarker(const char* rest, const ShapeMatch& shape) {
@@ -110,8 +119,8 @@ const char* FixedColumnInfo(const char* line, const char* name, char (&info)[kLi
 
 }  // namespace
 
-void UnixStyleRule(char* line, uint16_t hostType) {
-  LineName n = TakeName(line);
+void UnixStyleRule(char* line, std::size_t length, uint16_t hostType) {
+  LineName n = TakeName(line, length);
   char* rest = line;
   if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
   if (IsUnixDirectory(rest, n.shape)) {
@@ -120,6 +129,7 @@ void UnixStyleRule(char* line, uint16_t hostType) {
   }
   if (hostType == kHostSiNt || IsUnixFile(rest)) {
     if (IsLinkShownAsFile(rest)) {
+      n.end = nullptr;
       // The information keeps the link's own name at its end.
       if (HasShape(n)) {
         if (std::strstr(n.name, " ->")) {
@@ -131,14 +141,14 @@ void UnixStyleRule(char* line, uint16_t hostType) {
         n.name = LastWord(rest);
       }
     }
-    AddRemoteFile(n.name, rest);
+    AddRemoteFile(NameOf(n), rest);
     return;
   }
   AddDatedFile(rest, n.name);
 }
 
-void UnixStandardRule(char* line, uint16_t hostType) {
-  LineName n = TakeName(line);
+void UnixStandardRule(char* line, std::size_t length, uint16_t hostType) {
+  LineName n = TakeName(line, length);
   char* rest = line;
   if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
   if (IsUnixDirectory(rest, n.shape)) {
@@ -147,6 +157,7 @@ void UnixStandardRule(char* line, uint16_t hostType) {
   }
   if (IsUnixFile(rest)) {
     if (IsLinkShownAsFile(rest)) {
+      n.end = nullptr;
       if (HasShape(n)) {
         CutLinkTarget(n.name);
       } else if (char* arrow = std::strstr(rest, " ->")) {
@@ -156,15 +167,15 @@ void UnixStandardRule(char* line, uint16_t hostType) {
       }
     }
     char info[kListingLineSize];
-    AddRemoteFile(n.name, FileInfoShown() ? FixedColumnInfo(line, n.name, info) : "");
+    AddRemoteFile(NameOf(n), FileInfoShown() ? FixedColumnInfo(line, n.name, info) : "");
     return;
   }
   AddDatedFile(rest, n.name);
 }
 
-void NameLastRule(char* line, uint16_t hostType) {
+void NameLastRule(char* line, std::size_t length, uint16_t hostType) {
   if (strncasecmp(line, "Dirs:", 5) == 0) return;
-  ShapeMatch shape = FindListingShape(line);
+  ShapeMatch shape = FindListingShape(line, length);
   bool shaped = shape.shape != ListingShape::None;
   char* name = shaped ? line + shape.nameColumn : LastWord(line);
   if (name[0] == '\0') return;
@@ -180,7 +191,7 @@ void NameLastRule(char* line, uint16_t hostType) {
   AddRemoteFile(name, FileInfoShown() ? SqueezedCopy(line, info) : "");
 }
 
-void PcTcpRule(char* line, uint16_t hostType) {
+void PcTcpRule(char* line, std::size_t length, uint16_t hostType) {
   EndAt(line, 30);
-  NameLastRule(line, hostType);
+  NameLastRule(line, length < 30 ? length : 30, hostType);
 }
