@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,8 @@
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
 #include "profiles/session_profile.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/real_ftp_server.h"
+#include "tests/support/real_server_test.h"
 
 namespace {
 
@@ -40,32 +39,12 @@ std::string quotedDirectory() {
   return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
 }
 
-class RealServerSession : public EngineTest, public ::testing::WithParamInterface<RealFtpServer::Kind> {
+class RealServerSession : public RealServerTest, public ::testing::WithParamInterface<RealFtpServer::Kind> {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    RealFtpServer::Options options;
-    options.vsftpdConfig = {"delay_failed_login=0"};
-    server = std::make_unique<RealFtpServer>(GetParam(), options);
-    FTPTEST_START_OR_SKIP(*server);
-    currentProfile.host = server->host();
-    currentProfile.port = server->port();
-    currentProfile.userId = server->user();
-    currentProfile.password = server->password();
+    RealServerTest::SetUp();
+    StartServer(GetParam());
   }
-
-  void TearDown() override {
-    if (control.controlSocket != -1) {
-      FtpCommand(control.controlSocket, "QUIT");
-      control.controlSocket = CloseSocketLogged(control.controlSocket);
-    }
-    server.reset();
-    EngineTest::TearDown();
-  }
-
-  std::string serverLog() const { return server ? server->log() : ""; }
-
-  std::unique_ptr<RealFtpServer> server;
 };
 
 TEST_P(RealServerSession, LogsOnAndIdentifiesTheServer) {

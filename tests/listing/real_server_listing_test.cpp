@@ -6,8 +6,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,8 +21,8 @@
 #include "listing/listing_state.h"
 #include "listing/remote_listing.h"
 #include "profiles/session_profile.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/real_ftp_server.h"
+#include "tests/support/real_server_test.h"
 
 namespace {
 
@@ -34,43 +32,21 @@ using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 using Lines = std::vector<std::string>;
 
-class RealServerListing : public EngineTest,
+class RealServerListing : public RealServerTest,
                           public ::testing::WithParamInterface<std::tuple<RealFtpServer::Kind, bool>> {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    hadTmpdir = tmp != nullptr;
-    if (tmp) savedTmpdir = tmp;
-    ::setenv("TMPDIR", dir.c_str(), 1);
+    RealServerTest::SetUp();
+    temporaryFilesInDir();
     listingState.remoteDirList = &dirs;
     listingState.remoteFileList = &files;
     settings.VERBOSE = 1;
-
-    server = std::make_unique<RealFtpServer>(std::get<0>(GetParam()));
-    FTPTEST_START_OR_SKIP(*server);
-    currentProfile.host = server->host();
-    currentProfile.port = server->port();
-    currentProfile.userId = server->user();
-    currentProfile.password = server->password();
+    if (!StartServer(std::get<0>(GetParam()))) return;
     currentProfile.passive = std::get<1>(GetParam()) ? 1 : 0;
   }
-  void TearDown() override {
-    if (control.controlSocket != -1) {
-      FtpCommand(control.controlSocket, "QUIT");
-      control.controlSocket = CloseSocketLogged(control.controlSocket);
-    }
-    server.reset();
-    hadTmpdir ? ::setenv("TMPDIR", savedTmpdir.c_str(), 1) : ::unsetenv("TMPDIR");
-    EngineTest::TearDown();
-  }
-  std::string serverLog() const { return server ? server->log() : ""; }
 
   MemoryListBox dirs{true};
   MemoryListBox files{false};
-  std::unique_ptr<RealFtpServer> server;
-  std::string savedTmpdir;
-  bool hadTmpdir = false;
 };
 
 TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {

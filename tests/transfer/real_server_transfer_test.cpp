@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
 #include <string>
 #include <tuple>
 
@@ -15,8 +14,8 @@
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
 #include "profiles/session_profile.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/real_ftp_server.h"
+#include "tests/support/real_server_test.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"
@@ -39,29 +38,14 @@ const std::string& Big() {
   return big;
 }
 
-class RealServerTransfer : public EngineTest, public ::testing::WithParamInterface<std::tuple<Kind, bool>> {
+class RealServerTransfer : public RealServerTest, public ::testing::WithParamInterface<std::tuple<Kind, bool>> {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    RealFtpServer::Options options;
-    options.vsftpdConfig = {"delay_failed_login=0"};
-    server = std::make_unique<RealFtpServer>(kind(), options);
-    FTPTEST_START_OR_SKIP(*server);
-    currentProfile.host = server->host();
-    currentProfile.port = server->port();
-    currentProfile.userId = server->user();
-    currentProfile.password = server->password();
+    RealServerTest::SetUp();
+    if (!StartServer(kind())) return;
     currentProfile.passive = std::get<1>(GetParam()) ? 1 : 0;
     control.controlSocket = LogonWithRetries(currentProfile);
     ASSERT_NE(control.controlSocket, -1) << server->log();
-  }
-  void TearDown() override {
-    if (control.controlSocket != -1) {
-      FtpCommand(control.controlSocket, "QUIT");
-      control.controlSocket = CloseSocketLogged(control.controlSocket);
-    }
-    server.reset();
-    EngineTest::TearDown();
   }
 
   Kind kind() const { return std::get<0>(GetParam()); }
@@ -86,7 +70,6 @@ class RealServerTransfer : public EngineTest, public ::testing::WithParamInterfa
   // while the data flow without a wait.
   void UseRealTime() { platform::InstallTimerService(&realTime); }
 
-  std::unique_ptr<RealFtpServer> server;
   platform::ClockTimerService realTime{platform::ClockTimerService::Clock::Steady};
 };
 
