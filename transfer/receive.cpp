@@ -13,8 +13,8 @@
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
 #include "profiles/session_profile.h"
-#include "transfer/data_connection.h"
 #include "transfer/data_loop_pacer.h"
+#include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -81,10 +81,17 @@ class ReceivedFile {
 // progress dialog's text holds.
 void SetInfoFromReply() { promptText.assign(control.replyLine, ::strnlen(control.replyLine, kPromptTextSize - 1)); }
 
-int ReadCompletion(SOCKET controlSocket) {
-  control.lastReplyCode = 0;
-  int result = ReadReply(controlSocket);
-  return result == 2 && dataLoop.failed ? kTransferFailedClass : result;
+// The command (RETR, or a listing's LIST or NLST), sent again with its
+// argument quoted after a 550 from IBM MVS/KNET in the active way. The
+// preliminary reply becomes the info text.
+int SendRetrieveCommand(SOCKET controlSocket, std::string& command, bool active) {
+  int result = FtpCommand(controlSocket, "%s", command.c_str());
+  if (active && control.lastReplyCode == 550 && currentProfile.hostType == kHostMvsKnet) {
+    QuoteCommandArgument(command);
+    result = FtpCommand(controlSocket, "%s", command.c_str());
+  }
+  if (result == 1) SetInfoFromReply();
+  return result;
 }
 
 }  // namespace
@@ -130,16 +137,7 @@ void QuoteCommandArgument(std::string& command) {
 }
 
 int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localPath, char type) {
-  ControlConnection& c = control;
-  c.lastReplyCode = 0;
-  if (controlSocket == -1) {
-    LogLine("no ctrl_skt, ignored");
-    return 0;
-  }
-  if (c.busyCount > 0) {
-    LogLine("command in process, ignored");
-    return 0;
-  }
+  if (!TransferMayStart(controlSocket)) return 0;
   if (settings.AMODE) {
     type = IsAsciiByExtension(command) ? 'A' : 'I';
     transferMode() = static_cast<uint16_t>(type);
@@ -152,54 +150,7 @@ int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localP
   }
   transferProgress.expectedSize = 0;
   dataLoop = DataLoopState{};
-
-  if (currentProfile.passive) {
-    c.dataSocket = ConnectPassive(controlSocket);
-    if (c.dataSocket != -1) {
-      if (FtpCommand(controlSocket, "%s", command.c_str()) != 1) {
-        c.dataSocket = CloseSocketLogged(c.dataSocket);
-        SoundTransferWarning();
-        return 0;
-      }
-      SetInfoFromReply();
-      if (!ReceiveLoop(c.dataSocket, localPath)) dataLoop.failed = true;
-      c.dataSocket = CloseSocketLogged(c.dataSocket);
-      return ReadCompletion(controlSocket);
-    }
-    // A cancel (or a control connection that broke) during PASV ends the
-    // transfer here; only a server that cannot do PASV gets the active way.
-    if (c.cancelFlag) {
-      SoundTransferWarning();
-      return 0;
-    }
-  }
-
-  c.listenSocket = OpenPortListener(controlSocket);
-  if (c.listenSocket != -1) {
-    int result = FtpCommand(controlSocket, "%s", command.c_str());
-    if (c.lastReplyCode == 550 && currentProfile.hostType == kHostMvsKnet) {
-      QuoteCommandArgument(command);
-      result = FtpCommand(controlSocket, "%s", command.c_str());
-    }
-    if (result == 1) {
-      SetInfoFromReply();
-      if (!AcceptDataConnection()) {
-        // The server has started the transfer and will answer it; reading
-        // that answer keeps the next command's reply in step.
-        control.lastReplyCode = 0;
-        ReadReply(controlSocket);
-        return 0;
-      }
-      if (!ReceiveLoop(c.dataSocket, localPath)) dataLoop.failed = true;
-      LogPrintf("[%u] closing socket", static_cast<unsigned>(c.dataSocket));
-      c.dataSocket = CloseSocketLogged(c.dataSocket);
-      LogPrintf("[%u] looking for completion line", static_cast<unsigned>(controlSocket));
-      return ReadCompletion(controlSocket);
-    }
-  }
-  c.listenSocket = CloseSocketLogged(c.listenSocket);
-  SoundTransferWarning();
-  return 0;
+  return RunDataTransfer(controlSocket, command, localPath, {SendRetrieveCommand, ReceiveLoop, true});
 }
 
 int ReceiveLoop(SOCKET dataSocket, const char* localPath) {

@@ -14,7 +14,7 @@
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
 #include "profiles/session_profile.h"
-#include "transfer/data_connection.h"
+#include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
 #include "transfer/receive.h"
 #include "transfer/transfer_mode.h"
@@ -57,20 +57,15 @@ int OpenForReading(const char* path) {
 
 bool IsStou(const std::string& command) { return command.size() >= 4 && command[3] == 'U'; }
 
-// The store command, sent again as STOR once when the server does not know STOU.
-int SendStoreCommand(SOCKET controlSocket, std::string& command) {
+// The store command, sent again as STOR once when the server does not know
+// STOU; the same in both ways.
+int SendStoreCommand(SOCKET controlSocket, std::string& command, bool) {
   int result = FtpCommand(controlSocket, "%s", command.c_str());
   if (result == 5 && control.lastReplyCode == 500 && IsStou(command) && settings.STOU == 1) {
     command[3] = 'R';
     result = FtpCommand(controlSocket, "%s", command.c_str());
   }
   return result;
-}
-
-int ReadCompletion(SOCKET controlSocket) {
-  control.lastReplyCode = 0;
-  int result = ReadReply(controlSocket);
-  return result == 2 && dataLoop.failed ? kTransferFailedClass : result;
 }
 
 }  // namespace
@@ -81,16 +76,7 @@ void ResetTransferDrivers() {
 }
 
 int SendFromFile(SOCKET controlSocket, std::string& command, const char* localPath, char type) {
-  ControlConnection& c = control;
-  c.lastReplyCode = 0;
-  if (controlSocket == -1) {
-    LogLine("no ctrl_skt, ignored");
-    return 0;
-  }
-  if (c.busyCount > 0) {
-    LogLine("command in process, ignored");
-    return 0;
-  }
+  if (!TransferMayStart(controlSocket)) return 0;
   // Checked before the store command: once the server accepts it, it holds
   // an empty file under the target name, perhaps in place of a good one.
   int probe = OpenForReading(localPath);
@@ -108,39 +94,7 @@ int SendFromFile(SOCKET controlSocket, std::string& command, const char* localPa
   SelectTransferType(controlSocket, type);
   if (settings.STOU == 1 && command.size() >= 4 && command[3] == 'R') command[3] = 'U';
   dataLoop = DataLoopState{};
-
-  if (currentProfile.passive) {
-    c.dataSocket = ConnectPassive(controlSocket);
-    if (c.dataSocket != -1) {
-      if (SendStoreCommand(controlSocket, command) != 1) {
-        c.dataSocket = CloseSocketLogged(c.dataSocket);
-        SoundTransferWarning();
-        return 0;
-      }
-      if (!SendLoop(c.dataSocket, localPath)) dataLoop.failed = true;
-      c.dataSocket = CloseSocketLogged(c.dataSocket);
-      return ReadCompletion(controlSocket);
-    }
-    if (c.cancelFlag) {
-      SoundTransferWarning();
-      return 0;
-    }
-  }
-
-  c.listenSocket = OpenPortListener(controlSocket);
-  if (c.listenSocket != -1 && SendStoreCommand(controlSocket, command) == 1) {
-    if (!AcceptDataConnection()) {
-      control.lastReplyCode = 0;
-      ReadReply(controlSocket);
-      return 0;
-    }
-    if (!SendLoop(c.dataSocket, localPath)) dataLoop.failed = true;
-    c.dataSocket = CloseSocketLogged(c.dataSocket);
-    return ReadCompletion(controlSocket);
-  }
-  c.listenSocket = CloseSocketLogged(c.listenSocket);
-  SoundTransferWarning();
-  return 0;
+  return RunDataTransfer(controlSocket, command, localPath, {SendStoreCommand, SendLoop, false});
 }
 
 int SendLoop(SOCKET dataSocket, const char* localPath) {
