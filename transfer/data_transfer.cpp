@@ -1,10 +1,13 @@
 #include "transfer/data_transfer.h"
 
+#include "core/config_store.h"
 #include "core/message_log.h"
 #include "profiles/session_profile.h"
 #include "transfer/data_connection.h"
 #include "transfer/receive.h"
+#include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -27,6 +30,14 @@ bool TransferMayStart(SOCKET controlSocket) {
     return false;
   }
   return true;
+}
+
+char TransferTypeFor(std::string_view name, char type) {
+  if (!settings.AMODE) return type;
+  type = IsAsciiByExtension(name) ? 'A' : 'I';
+  transferMode() = static_cast<uint16_t>(type);
+  screen().sendCommand(kShowModeCommand);
+  return type;
 }
 
 int RunDataTransfer(SOCKET controlSocket, std::string& command, const char* localPath, const TransferSide& side) {

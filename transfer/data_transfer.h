@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ftp/control_connection.h"
 
@@ -23,6 +24,11 @@ struct TransferSide {
 // Clears lastReplyCode; false, with its log line, when there is no control
 // connection or a command is in progress.
 bool TransferMayStart(SOCKET controlSocket);
+
+// The type letter for a transfer of this name: with AMODE on, A when the
+// extension is a text one, else I, and the main window's mode buttons follow;
+// with AMODE off, the letter given.
+char TransferTypeFor(std::string_view name, char type);
 
 // The sequence for one side, TYPE already settled. 0 when the data never
 // flowed, else the completion reply's class (kTransferFailedClass when the

@@ -16,10 +16,8 @@
 #include "transfer/data_loop_pacer.h"
 #include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
-#include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
 #include "ui/prompts.h"
-#include "ui/screen.h"
 
 DataLoopState dataLoop;
 
@@ -138,12 +136,7 @@ void QuoteCommandArgument(std::string& command) {
 
 int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localPath, char type) {
   if (!TransferMayStart(controlSocket)) return 0;
-  if (settings.AMODE) {
-    type = IsAsciiByExtension(command) ? 'A' : 'I';
-    transferMode() = static_cast<uint16_t>(type);
-    screen().sendCommand(kShowModeCommand);
-  }
-  SelectTransferType(controlSocket, type);
+  SelectTransferType(controlSocket, TransferTypeFor(command, type));
   if (!CanWriteLocalFile(localPath)) {
     LogPrintf("FAILED TO OPEN %s FOR WRITE!", localPath);
     return 0;

@@ -17,7 +17,6 @@
 #include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
 #include "transfer/receive.h"
-#include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
@@ -86,12 +85,7 @@ int SendFromFile(SOCKET controlSocket, std::string& command, const char* localPa
   }
   ::close(probe);
 
-  if (settings.AMODE) {
-    type = IsAsciiByExtension(localPath) ? 'A' : 'I';
-    transferMode() = static_cast<uint16_t>(type);
-    screen().sendCommand(kShowModeCommand);
-  }
-  SelectTransferType(controlSocket, type);
+  SelectTransferType(controlSocket, TransferTypeFor(localPath, type));
   if (settings.STOU == 1 && command.size() >= 4 && command[3] == 'R') command[3] = 'U';
   dataLoop = DataLoopState{};
   return RunDataTransfer(controlSocket, command, localPath, {SendStoreCommand, SendLoop, false});
