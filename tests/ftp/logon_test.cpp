@@ -44,10 +44,6 @@ struct LogonCase {
   std::vector<AskedPrompt> prompts = {};
 };
 
-Script greeted(std::vector<Step> steps) { return Script{{reply("220 ready\r\n")}, std::move(steps)}; }
-
-Step on(std::string command, std::string answer) { return Step{std::move(command), {reply(std::move(answer))}}; }
-
 void PrintTo(const LogonCase& c, std::ostream* os) { *os << c.name; }
 
 const LogonCase kCases[] = {

@@ -23,8 +23,6 @@ namespace {
 
 using namespace ftptest;
 
-Step on(std::string command, std::string answer) { return Step{std::move(command), {reply(std::move(answer))}}; }
-
 struct CommandCase {
   const char* name;
   std::function<int(SOCKET)> call;
@@ -115,7 +113,7 @@ class RemoteCommand : public EngineTest, public ::testing::WithParamInterface<Co
 
 TEST_P(RemoteCommand, SendsExactlyTheseCommands) {
   const CommandCase& c = GetParam();
-  ScriptedFtpServer server(Script{{reply("220 ready\r\n")}, c.steps});
+  ScriptedFtpServer server(greeted(c.steps));
   currentProfile.hostType = c.hostType;
   serverCaps.canCdup = c.canCdup;
   fake.answers.assign(c.answers.begin(), c.answers.end());
@@ -134,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Wire, RemoteCommand, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, DirectoryPasswordIsAskedAsPasswordAndNeverLogged) {
-  ScriptedFtpServer server(Script{{reply("220 ready\r\n")},
-                                  {on("CWD secret", "332 Password required\r\n"), on("ACCT opensesame", "250 ok\r\n")}});
+  ScriptedFtpServer server(
+      greeted({on("CWD secret", "332 Password required\r\n"), on("ACCT opensesame", "250 ok\r\n")}));
   fake.answers = {"opensesame"};
   SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
   ASSERT_EQ(ReadReply(s), 2);

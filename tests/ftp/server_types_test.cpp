@@ -97,8 +97,6 @@ struct SystCase {
 
 void PrintTo(const SystCase& c, std::ostream* os) { *os << c.name; }
 
-Step on(std::string command, std::string answer) { return Step{std::move(command), {reply(std::move(answer))}}; }
-
 const std::string kFullHelp =
     "214-The following commands are recognized.\r\n"
     " ABOR ACCT ALLO APPE CDUP CWD  DELE EPRT EPSV FEAT HELP LIST MDTM MKD\r\n"
@@ -189,7 +187,7 @@ class Syst : public EngineTest, public ::testing::WithParamInterface<SystCase> {
 
 TEST_P(Syst, IdentifiesAndSetsTheButtons) {
   const SystCase& c = GetParam();
-  ScriptedFtpServer server(Script{{reply("220 ready\r\n")}, c.steps});
+  ScriptedFtpServer server(greeted(c.steps));
   currentProfile.hostType = c.startType;
   serverCaps.canCdup = 0;
   serverCaps.canMakeDir = serverCaps.canRemoveDir = serverCaps.canRename = serverCaps.canDelete = 1;
@@ -241,8 +239,7 @@ TEST_F(EngineTest, GreetingTypeComesBeforeSyst) {
 }
 
 TEST_F(EngineTest, BrokenHelpKeepsWhatWasFound) {
-  ScriptedFtpServer server(
-      Script{{reply("220 ready\r\n")}, {Step{"HELP", {reply("214-Commands:\r\n DELE\r\n"), closeControl()}}}});
+  ScriptedFtpServer server(greeted({Step{"HELP", {reply("214-Commands:\r\n DELE\r\n"), closeControl()}}}));
   currentProfile.hostType = kHostUnix;
   SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
   ASSERT_EQ(ReadReply(s), 2);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ftptest {
@@ -93,10 +94,16 @@ struct Step {
   std::vector<Action> actions;
 };
 
+// A step answered with one reply: on("USER a", "331 password please\r\n").
+inline Step on(std::string command, std::string answer) { return Step{std::move(command), {reply(std::move(answer))}}; }
+
 struct Script {
   std::vector<Action> greeting;
   std::vector<Step> steps;
 };
+
+// A script that greets with "220 ready" and then plays the steps.
+inline Script greeted(std::vector<Step> steps) { return Script{{reply("220 ready\r\n")}, std::move(steps)}; }
 
 struct Options {
   // Longest a single wait may take before the server gives up on the client

@@ -34,8 +34,7 @@ void ScriptedServerTest::TearDown() {
 }
 
 void ScriptedServerTest::StartServer(std::vector<ftptest::Step> steps) {
-  server = std::make_unique<ftptest::ScriptedFtpServer>(
-      ftptest::Script{{ftptest::reply("220 ready\r\n")}, std::move(steps)});
+  server = std::make_unique<ftptest::ScriptedFtpServer>(ftptest::greeted(std::move(steps)));
 }
 
 void ScriptedServerTest::Connect(const char* from) {

@@ -27,8 +27,6 @@ namespace {
 
 using namespace ftptest;
 
-Step on(std::string command, std::string answer) { return Step{std::move(command), {reply(std::move(answer))}}; }
-
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -53,8 +51,6 @@ std::vector<Step> stor(const std::string& path, bool ascii = false) {
           Step{"PASV", {pasv()}},
           Step{"STOR " + path, {reply("150 Ok to send data.\r\n"), dataReceive(), reply("226 Transfer complete.\r\n")}}};
 }
-
-Script greeted(std::vector<Step> steps) { return Script{{reply("220 ready\r\n")}, std::move(steps)}; }
 
 // In the INI text, {port} is the scripted server's port and {dir} the test's
 // directory (the current directory during the transfer).

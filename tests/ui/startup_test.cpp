@@ -258,7 +258,7 @@ winsock::SOCKET listeningSocket() {
 
 TEST_F(StartupTest, ShutdownClosesDataThenListenThenQuitsAndClosesControl) {
   using namespace ftptest;
-  ScriptedFtpServer server(Script{{reply("220 ready\r\n")}, {{"QUIT", {reply("221 bye\r\n")}}}});
+  ScriptedFtpServer server(greeted({on("QUIT", "221 bye\r\n")}));
   settings.VERBOSE = 1;
   SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
   ASSERT_GE(s, 0);
