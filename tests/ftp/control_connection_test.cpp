@@ -30,6 +30,8 @@ class ControlConnectionWire : public EngineTest {
   void run(const WireCase& c) {
     SCOPED_TRACE(c.name);
     fake.logOpen = true;  // the log window receives whole lines
+    // Time runs in every wait, so a read that should not wait times out fast.
+    onEachWait([this] { clock.advance(1000); });
     ScriptedFtpServer server(c.script);
     SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
     ASSERT_GE(s, 0);
