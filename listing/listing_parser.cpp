@@ -83,12 +83,21 @@ int ParseListing(const char* path) {
   }
   ListingRule rule = ListingRuleFor(type);
   ListingLineReader reader(file);
-  char line[kListingLineSize];
-  while (std::size_t n = reader.next(line)) {
+  // One line read ahead: a line is parsed while the next is being copied, and
+  // not right after its own copy, whose wide stores the rule's wide loads
+  // would otherwise wait on.
+  char lines[2][kListingLineSize];
+  int current = 0;
+  std::size_t n = reader.next(lines[current]);
+  while (n > 0) {
+    char* line = lines[current];
+    std::size_t next = reader.next(lines[current ^ 1]);
     // StripTrailingBlanks, with the length the reader already knows.
     while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t' || line[n - 1] == '\r' || line[n - 1] == '\n')) --n;
     line[n] = '\0';
     rule(line, n, type);
+    current ^= 1;
+    n = next;
   }
   std::fclose(file);
   return 0;

@@ -28,7 +28,6 @@ constexpr CharTable kFieldEnd(" \t");
 struct Token {
   const char* text;
   int length;
-  bool digits;  // nothing but digits
 };
 
 bool CountDigits(const char* text, int length) {
@@ -37,88 +36,123 @@ bool CountDigits(const char* text, int length) {
   return digits;
 }
 
-bool AllDigits(Token t) { return t.digits; }
+// Enough fields for either shape and the first field after them.
+constexpr int kMaxFields = 8;
 
-// Splits up to `max` fields separated by blanks and tabs, starting at `p`.
-int SplitFieldsSlowly(const char* p, Token* fields, int max) {
-  int n = 0;
-  while (n < max) {
+// The first fields of a line, separated by blanks and tabs, as columns; a
+// field's other properties are only worked out for the few that are asked.
+struct Fields {
+  const char* line;
+  int count = 0;
+  uint8_t begin[kMaxFields];  // listing lines are shorter than 256
+  uint8_t end[kMaxFields];
+  uint64_t digits = 0;   // which of the first 64 columns hold a digit
+  uint64_t letterI = 0;  // and which an "I" or "i", which every directory marker holds
+
+  Token operator[](int i) const { return {line + begin[i], end[i] - begin[i]}; }
+  // Whether field i is nothing but digits.
+  bool allDigits(int i) const {
+    int b = begin[i], e = end[i];
+    if (e >= 64) return CountDigits(line + b, e - b);
+    uint64_t all = ((1ULL << (e - b)) - 1) << b;
+    return (digits & all) == all;
+  }
+};
+
+// The fields from column 0 found one character at a time.
+void SplitFieldsSlowly(Fields& f) {
+  const char* p = f.line;
+  f.count = 0;
+  while (f.count < kMaxFields) {
     while (IsBlankOrTab(*p)) ++p;
     if (!*p) break;
-    const char* start = p;
+    f.begin[f.count] = static_cast<uint8_t>(p - f.line);
     while (*p && !kFieldEnd(*p)) ++p;
-    int length = static_cast<int>(p - start);
-    fields[n++] = {start, length, CountDigits(start, length)};
+    f.end[f.count++] = static_cast<uint8_t>(p - f.line);
   }
-  return n;
 }
 
 struct ColumnMasks {
   uint64_t separators;  // blank, tab, or past the end
   uint64_t digits;
-  uint64_t letterI;  // "I" or "i", which every directory marker holds
+  uint64_t letterI;  // "I" or "i"
 };
 
-// Bit i of each mask describes column i of the first 64.
-ColumnMasks MaskColumns(const char* line, std::size_t length) {
-  alignas(16) char copy[64];
-  const char* window = line;
-  if (length < 64) {
-    std::memset(copy, 0, sizeof copy);
-    std::memcpy(copy, line, length);
-    window = copy;
-  }
-  ColumnMasks masks{0, 0, 0};
 #ifdef __SSE2__
-  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), zero = _mm_setzero_si128();
+// Adds the 16 columns from `column` on, read at `text`.
+void MaskChunk(ColumnMasks& masks, const char* text, int column) {
+  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
   const __m128i digit0 = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
   const __m128i lowerCase = _mm_set1_epi8(0x20), letterI = _mm_set1_epi8('i');
-  for (int i = 0; i < 4; ++i) {
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * i));
-    __m128i sep = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(c, tab)), _mm_cmpeq_epi8(c, zero));
-    __m128i d = _mm_sub_epi8(c, digit0);
-    __m128i dig = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
-    __m128i ii = _mm_cmpeq_epi8(_mm_or_si128(c, lowerCase), letterI);
-    masks.separators |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(sep))) << (16 * i);
-    masks.digits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(dig))) << (16 * i);
-    masks.letterI |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(ii))) << (16 * i);
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  __m128i sep = _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(c, tab));
+  __m128i d = _mm_sub_epi8(c, digit0);
+  __m128i dig = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+  __m128i ii = _mm_cmpeq_epi8(_mm_or_si128(c, lowerCase), letterI);
+  masks.separators |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(sep))) << column;
+  masks.digits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(dig))) << column;
+  masks.letterI |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(ii))) << column;
+}
+#endif
+
+// Bit i of each mask describes column i of the first 64; `length` is at most
+// 64 and the line holds no zero byte before it.
+ColumnMasks MaskColumns(const char* line, std::size_t length) {
+  ColumnMasks masks{0, 0, 0};
+#ifdef __SSE2__
+  if (length < 16) {
+    alignas(16) char copy[16] = {};
+    std::memcpy(copy, line, length);
+    MaskChunk(masks, copy, 0);
+  } else {
+    // Whole chunks where they fit, then the last 16 characters: nothing is
+    // read past the line's end, and a column read twice gives the same bits.
+    int whole = static_cast<int>(length / 16);
+    for (int i = 0; i < whole; ++i) MaskChunk(masks, line + 16 * i, 16 * i);
+    if (length % 16) MaskChunk(masks, line + length - 16, static_cast<int>(length) - 16);
   }
 #else
-  for (int i = 0; i < 64; ++i) {
-    char c = window[i];
-    masks.separators |= static_cast<uint64_t>(c == ' ' || c == '\t' || c == '\0') << i;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = line[i];
+    masks.separators |= static_cast<uint64_t>(c == ' ' || c == '\t') << i;
     masks.digits |= static_cast<uint64_t>(IsDigit(c)) << i;
     masks.letterI |= static_cast<uint64_t>((c | 0x20) == 'i') << i;
   }
 #endif
+  // Past the end counts as a separator.
+  if (length < 64) masks.separators |= ~0ULL << length;
   return masks;
 }
 
 // The fields of a line from column 0. Listing lines hold their fields in the
 // first 64 columns, where a mask of the separators finds them without a
-// branch per character; longer fields take the slow way. `letterI` gets the
-// columns of the first 64 that hold an "I" or "i".
-int SplitFields(const char* line, std::size_t lineLength, Token* fields, int max, uint64_t& letterI) {
+// branch per character; longer fields take the slow way.
+Fields SplitFields(const char* line, std::size_t lineLength) {
+  Fields f;
+  f.line = line;
   std::size_t length = lineLength < 64 ? lineLength : 64;
   ColumnMasks masks = MaskColumns(line, length);
-  letterI = masks.letterI;
+  f.digits = masks.digits;
+  f.letterI = masks.letterI;
   uint64_t separators = masks.separators;
   uint64_t starts = ~separators & ((separators << 1) | 1);
   uint64_t ends = separators & ~(separators << 1);
   // Starts and ends alternate, each end after its start (column 0 is no
   // separator here); a start without an end is a field that runs past column 63.
   int n = 0;
-  for (; starts && n < max; ++n) {
-    if (!ends) return SplitFieldsSlowly(line, fields, max);
-    int start = __builtin_ctzll(starts);
-    int end = __builtin_ctzll(ends);
+  for (; starts && n < kMaxFields; ++n) {
+    if (!ends) {
+      SplitFieldsSlowly(f);
+      return f;
+    }
+    f.begin[n] = static_cast<uint8_t>(__builtin_ctzll(starts));
+    f.end[n] = static_cast<uint8_t>(__builtin_ctzll(ends));
     starts &= starts - 1;
     ends &= ends - 1;
-    uint64_t all = (1ULL << (end - start)) - 1;
-    fields[n] = {line + start, end - start, ((masks.digits >> start) & all) == all};
   }
-  if (n < max && length == 64) return SplitFieldsSlowly(line, fields, max);
-  return n;
+  f.count = n;
+  if (n < kMaxFields && length == 64) SplitFieldsSlowly(f);
+  return f;
 }
 
 // The column of the first character after a field, blanks and tabs skipped;
@@ -157,44 +191,46 @@ bool IsMonthName(Token t) {
   return kMonths.slot[MonthSlot(key)] == key;
 }
 
-bool IsDay(Token t) { return t.length <= 2 && t.digits; }
+bool IsDay(const Fields& f, int i) { return f[i].length <= 2 && f.allDigits(i); }
 
 // "10:30", "9:05" or a year "1994".
-bool IsTimeOrYear(Token t) {
-  if (t.length == 4 && t.digits) return true;
+bool IsTimeOrYear(const Fields& f, int i) {
+  Token t = f[i];
+  if (t.length == 4 && f.allDigits(i)) return true;
   int colon = t.length - 3;
   if (colon < 1 || colon > 2 || t.text[colon] != ':') return false;
   return CountDigits(t.text, colon) && CountDigits(t.text + colon + 1, 2);
 }
 
-bool IsModeField(const char* line) {
-  if (!kFileTypes(line[0])) return false;
-  // A zero byte is no permission, so the loop stops at a short line's end.
-  for (int i = 1; i < 10; ++i)
-    if (!kPermissions(line[i])) return false;
-  return true;
+bool IsModeField(const char* line, std::size_t length) {
+  if (length < 10) return false;
+  bool mode = kFileTypes(line[0]);
+  for (int i = 1; i < 10; ++i) mode &= kPermissions(line[i]);
+  return mode;
 }
 
-// The fields from one before `first` to one after `last`; nothing when no
-// column there holds the "I" or "i" of a marker.
-void MarkerSpan(ShapeMatch& m, const char* line, Token first, Token last, uint64_t letterI) {
-  m.markerColumn = static_cast<int>(first.text - line) - 1;
-  m.markerLength = static_cast<int>(last.text + last.length - first.text) + 2;
+// Fields `first` to `last`, with the column before and the one after; nothing
+// when no column there holds the "I" or "i" of a marker.
+void MarkerSpan(ShapeMatch& m, const Fields& f, int first, int last) {
+  m.markerColumn = f.begin[first] - 1;
+  m.markerLength = f.end[last] - f.begin[first] + 2;
   int end = m.markerColumn + m.markerLength;
-  if (end < 64 && (letterI & (((1ULL << m.markerLength) - 1) << m.markerColumn)) == 0) m.markerLength = 0;
+  if (end < 64 && (f.letterI & (((1ULL << m.markerLength) - 1) << m.markerColumn)) == 0) m.markerLength = 0;
 }
 
 // f[0] is the mode, then links, owner, [group], size, month, day, time.
-ShapeMatch UnixShape(const char* line, const Token* f, int n, uint64_t letterI) {
+ShapeMatch UnixShape(const Fields& f) {
+  const char* line = f.line;
+  int n = f.count;
   if (f[0].length != 10 && !(f[0].length == 11 && (line[10] == '+' || line[10] == '.' || line[10] == '@')))
     return {};
-  if (n < 7 || !AllDigits(f[1])) return {};
+  if (n < 7 || !f.allDigits(1)) return {};
   for (int month = 4; month <= 5 && month + 2 < n; ++month) {
-    if (AllDigits(f[month - 1]) && IsMonthName(f[month]) && IsDay(f[month + 1]) && IsTimeOrYear(f[month + 2])) {
+    if (f.allDigits(month - 1) && IsMonthName(f[month]) && IsDay(f, month + 1) && IsTimeOrYear(f, month + 2)) {
       int c = NameAfter(line, f[month + 2]);
       if (c < 0) return {};
       ShapeMatch m{ListingShape::Unix, c};
-      MarkerSpan(m, line, f[2], f[month - 2], letterI);
+      MarkerSpan(m, f, 2, month - 2);
       return m;
     }
   }
@@ -250,26 +286,24 @@ bool IsDosSize(Token t) {
   return true;
 }
 
-ShapeMatch DosShape(const char* line, const Token* f, int n, uint64_t letterI) {
+ShapeMatch DosShape(const Fields& f) {
+  int n = f.count;
   if (n < 3 || !IsDosDate(f[0]) || !IsDosTime(f[1])) return {};
   int size = 2;
   if (IsAmPm(f[2])) ++size;  // "10:30 AM"
   if (size >= n || !IsDosSize(f[size])) return {};
-  int c = NameAfter(line, f[size]);
+  int c = NameAfter(f.line, f[size]);
   if (c < 0) return {};
   ShapeMatch m{ListingShape::Dos, c};
-  MarkerSpan(m, line, f[size], f[size], letterI);
+  MarkerSpan(m, f, size, size);
   return m;
 }
 
 }  // namespace
 
 ShapeMatch FindListingShape(const char* line, std::size_t length) {
-  bool unix = IsModeField(line);
+  bool unix = IsModeField(line, length);
   if (!unix && !IsDigit(line[0])) return {};
-  // Enough fields for either shape and the first field after them.
-  Token f[8];
-  uint64_t letterI;
-  int n = SplitFields(line, length, f, 8, letterI);
-  return unix ? UnixShape(line, f, n, letterI) : DosShape(line, f, n, letterI);
+  Fields f = SplitFields(line, length);
+  return unix ? UnixShape(f) : DosShape(f);
 }
