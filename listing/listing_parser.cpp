@@ -116,6 +116,10 @@ bool FileInfoShown() { return settings.LONGDIR != 0; }
 void AddRemoteFile(const char* name, const char* info) { AddRemoteFile(std::string_view(name), info); }
 
 void AddRemoteFile(std::string_view name, const char* info) {
+  AddRemoteFile(name, info, info && FileInfoShown() ? std::strlen(info) : 0);
+}
+
+void AddRemoteFile(std::string_view name, const char* info, std::size_t infoLength) {
   ListingState& s = listingState;
   ListBox* list = s.remoteFileList;
   if (!list || name.empty() || IsDotName(name)) return;
@@ -125,7 +129,7 @@ void AddRemoteFile(std::string_view name, const char* info) {
     e.assign(name);
     if (e.size() < kEntryNameWidth) e.append(kEntryNameWidth - e.size(), ' ');
     e.append(kEntrySeparator);
-    e.append(info);
+    e.append(info, infoLength);
     entry = e;
   }
   list->addString(entry);

@@ -36,3 +36,5 @@ bool FileInfoShown();
 // "." or "..".
 void AddRemoteFile(const char* name, const char* info);
 void AddRemoteFile(std::string_view name, const char* info);
+// With the length of info (nullptr or not) already known.
+void AddRemoteFile(std::string_view name, const char* info, std::size_t infoLength);

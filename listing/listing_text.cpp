@@ -2,9 +2,37 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+#ifdef __SSE2__
+// Squeezes the 16 characters at `in`, whose next character is readable too,
+// into `out`, keeping only the first `count`; returns how many were written.
+// The look-ahead is at the unconverted next character, as when each deletion
+// shifts the rest of the text left: a blank before a tab stays.
+std::size_t SqueezeBlock(const char* in, char* out, unsigned count) {
+  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const __m128i dash = _mm_set1_epi8('-'), colon = _mm_set1_epi8(':');
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1));
+  __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(c, tab));
+  __m128i drop = _mm_or_si128(_mm_and_si128(isBlank, _mm_cmpeq_epi8(next, blank)),
+                              _mm_or_si128(_mm_cmpeq_epi8(c, dash), _mm_cmpeq_epi8(c, colon)));
+  alignas(16) char converted[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(converted),
+                  _mm_or_si128(_mm_andnot_si128(isBlank, c), _mm_and_si128(isBlank, blank)));
+  // One step per kept character, and no branch that depends on what it is.
+  unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(drop)) & ((1u << count) - 1);
+  std::size_t n = 0;
+  for (; keep; keep &= keep - 1) out[n++] = converted[__builtin_ctz(keep)];
+  return n;
+}
+#endif
 
 }  // namespace
 
@@ -44,7 +72,20 @@ char* RemoveBlanks(char* text) {
   return text;
 }
 
-char* SqueezeInfo(char* text) {
+std::size_t SqueezeInfoSized(char* text, std::size_t length) {
+#ifdef __SSE2__
+  // In place: a block is read whole before its characters are written, and
+  // they go no further right than where they were.
+  std::size_t in = 0, out = 0;
+  for (; in + 16 <= length; in += 16) out += SqueezeBlock(text + in, text + out, 16);
+  if (in < length) {
+    alignas(16) char tail[32] = {};
+    std::memcpy(tail, text + in, length - in);
+    out += SqueezeBlock(tail, text + out, static_cast<unsigned>(length - in));
+  }
+  text[out] = '\0';
+  return out;
+#else
   // The look-ahead is at the unconverted next character, as when each
   // deletion shifts the rest of the text left: a blank before a tab stays.
   char* out = text;
@@ -54,6 +95,12 @@ char* SqueezeInfo(char* text) {
     *out++ = c;
   }
   *out = '\0';
+  return static_cast<std::size_t>(out - text);
+#endif
+}
+
+char* SqueezeInfo(char* text) {
+  SqueezeInfoSized(text, std::strlen(text));
   return text;
 }
 

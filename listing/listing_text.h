@@ -23,6 +23,8 @@ char* RemoveBlanks(char* text);
 // Tabs become blanks, runs of blanks shrink to one, "-" and ":" vanish:
 // "12-24-94 10:30" becomes "122494 1030".
 char* SqueezeInfo(char* text);
+// The same for a text of known length (its strlen); returns the new length.
+std::size_t SqueezeInfoSized(char* text, std::size_t length);
 
 // Whether the text holds " DIR ", " dir ", " Dir ", "<DIR>", "<DIRECTORY>" or "<dir>".
 bool HasDirMarker(const char* text);

@@ -94,15 +94,15 @@ void AddDatedFile(char* rest, const char* name) {
 }
 
 // The information squeezed from a copy of the rest, which may be the name itself.
-const char* SqueezedCopy(const char* rest, char (&info)[kListingLineSize]) {
+std::string_view SqueezedCopy(const char* rest, char (&info)[kListingLineSize]) {
   std::size_t n = strnlen(rest, kListingLineSize - 1);
   std::memcpy(info, rest, n);
   info[n] = '\0';
-  return SqueezeInfo(info);
+  return {info, SqueezeInfoSized(info, n)};
 }
 
 // "Dec 24 10:30" and the size column, taken at fixed distances before the name.
-const char* FixedColumnInfo(const char* line, const char* name, char (&info)[kListingLineSize]) {
+std::string_view FixedColumnInfo(const char* line, const char* name, char (&info)[kListingLineSize]) {
   long c = name - line;
   if (c < kSizeBeforeName) return SqueezedCopy(line, info);
   const char* date = line + c - kDateBeforeName;
@@ -114,7 +114,19 @@ const char* FixedColumnInfo(const char* line, const char* name, char (&info)[kLi
   std::memcpy(info + d, size, s);
   std::memset(info + d + s, ' ', kSizeWidth - s);
   info[d + kSizeWidth] = '\0';
-  return SqueezeInfo(info);
+  return {info, SqueezeInfoSized(info, d + kSizeWidth)};
+}
+
+// A file entry whose information, when shown, is worked out only then.
+template <typename Info>
+void AddFileWithInfo(std::string_view name, Info info) {
+  if (!FileInfoShown()) {
+    AddRemoteFile(name, "");
+    return;
+  }
+  char buffer[kListingLineSize];
+  std::string_view text = info(buffer);
+  AddRemoteFile(name, text.data(), text.size());
 }
 
 }  // namespace
@@ -166,8 +178,7 @@ void UnixStandardRule(char* line, std::size_t length, uint16_t hostType) {
         EndBeforeWord(rest, n.name);
       }
     }
-    char info[kListingLineSize];
-    AddRemoteFile(NameOf(n), FileInfoShown() ? FixedColumnInfo(line, n.name, info) : "");
+    AddFileWithInfo(NameOf(n), [&](char (&info)[kListingLineSize]) { return FixedColumnInfo(line, n.name, info); });
     return;
   }
   AddDatedFile(rest, n.name);
@@ -187,8 +198,7 @@ void NameLastRule(char* line, std::size_t length, uint16_t hostType) {
   }
   EndBeforeWord(line, name);
   if (shape.shape == ListingShape::Unix && line[0] == 'l') CutLinkTarget(name);
-  char info[kListingLineSize];
-  AddRemoteFile(name, FileInfoShown() ? SqueezedCopy(line, info) : "");
+  AddFileWithInfo(name, [&](char (&info)[kListingLineSize]) { return SqueezedCopy(line, info); });
 }
 
 void PcTcpRule(char* line, std::size_t length, uint16_t hostType) {
