@@ -11,30 +11,62 @@ namespace {
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 #ifdef __SSE2__
-// Squeezes the 16 characters at `in`, whose next character is readable too,
-// into `out`, keeping only the first `count`; returns how many were written.
-// The look-ahead is at the unconverted next character, as when each deletion
-// shifts the rest of the text left: a blank before a tab stays.
+// SqueezeVector of the 16 characters at `in`, whose next character is readable too.
 std::size_t SqueezeBlock(const char* in, char* out, unsigned count) {
-  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  const __m128i dash = _mm_set1_epi8('-'), colon = _mm_set1_epi8(':');
-  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1));
-  __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(c, tab));
-  __m128i drop = _mm_or_si128(_mm_and_si128(isBlank, _mm_cmpeq_epi8(next, blank)),
-                              _mm_or_si128(_mm_cmpeq_epi8(c, dash), _mm_cmpeq_epi8(c, colon)));
-  alignas(16) char converted[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(converted),
-                  _mm_or_si128(_mm_andnot_si128(isBlank, c), _mm_and_si128(isBlank, blank)));
-  // One step per kept character, and no branch that depends on what it is.
-  unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(drop)) & ((1u << count) - 1);
-  std::size_t n = 0;
-  for (; keep; keep &= keep - 1) out[n++] = converted[__builtin_ctz(keep)];
-  return n;
+  return SqueezeVector(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1)), count, out);
 }
 #endif
 
 }  // namespace
+
+#ifdef __SSE2__
+namespace {
+
+// Moves each byte of `text` whose shift (in `shift`) has bit B set B places
+// towards the start, and the shifts with them.
+template <int B>
+void ShiftStage(__m128i& text, __m128i& shift) {
+  const __m128i bit = _mm_set1_epi8(B);
+  __m128i moving = _mm_cmpeq_epi8(_mm_and_si128(shift, bit), bit);
+  text = _mm_or_si128(_mm_andnot_si128(moving, text), _mm_srli_si128(_mm_and_si128(moving, text), B));
+  shift = _mm_or_si128(_mm_andnot_si128(moving, shift), _mm_srli_si128(_mm_and_si128(moving, shift), B));
+}
+
+}  // namespace
+
+std::size_t SqueezeVector(__m128i c, __m128i next, unsigned count, char* out) {
+  // The look-ahead is at the unconverted next character, as when each
+  // deletion shifts the rest of the text left: a blank before a tab stays.
+  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const __m128i dash = _mm_set1_epi8('-'), colon = _mm_set1_epi8(':');
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(c, tab));
+  __m128i drop = _mm_or_si128(_mm_and_si128(isBlank, _mm_cmpeq_epi8(next, blank)),
+                              _mm_or_si128(_mm_cmpeq_epi8(c, dash), _mm_cmpeq_epi8(c, colon)));
+  // Columns from `count` on are no part of the text.
+  drop = _mm_or_si128(drop, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(count - 1))));
+  __m128i text = _mm_andnot_si128(drop, _mm_or_si128(_mm_andnot_si128(isBlank, c), _mm_and_si128(isBlank, blank)));
+  // Each kept character moves towards the start by the number of dropped ones
+  // before it, in four stages of 1, 2, 4 and 8 places: no loop and no branch.
+  // Dropped ones are zero and stay put, so nothing kept is overwritten.
+  __m128i dropped = _mm_and_si128(drop, _mm_set1_epi8(1));
+  __m128i shift = _mm_slli_si128(dropped, 1);
+  shift = _mm_add_epi8(shift, _mm_slli_si128(shift, 1));
+  shift = _mm_add_epi8(shift, _mm_slli_si128(shift, 2));
+  shift = _mm_add_epi8(shift, _mm_slli_si128(shift, 4));
+  shift = _mm_add_epi8(shift, _mm_slli_si128(shift, 8));
+  unsigned total = (static_cast<unsigned>(_mm_extract_epi16(shift, 7)) >> 8) +
+                   (static_cast<unsigned>(_mm_movemask_epi8(drop)) >> 15);
+  shift = _mm_andnot_si128(drop, shift);
+  ShiftStage<1>(text, shift);
+  ShiftStage<2>(text, shift);
+  ShiftStage<4>(text, shift);
+  ShiftStage<8>(text, shift);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+  return 16 - total;
+}
+#endif
 
 char* LastWord(char* text) {
   size_t n = std::strlen(text);
@@ -75,13 +107,17 @@ char* RemoveBlanks(char* text) {
 std::size_t SqueezeInfoSized(char* text, std::size_t length) {
 #ifdef __SSE2__
   // In place: a block is read whole before its characters are written, and
-  // they go no further right than where they were.
+  // each block's 16 bytes are stored where its kept characters go, which
+  // ends no further right than the block itself.
   std::size_t in = 0, out = 0;
   for (; in + 16 <= length; in += 16) out += SqueezeBlock(text + in, text + out, 16);
   if (in < length) {
     alignas(16) char tail[32] = {};
+    char squeezed[16];
     std::memcpy(tail, text + in, length - in);
-    out += SqueezeBlock(tail, text + out, static_cast<unsigned>(length - in));
+    std::size_t n = SqueezeBlock(tail, squeezed, static_cast<unsigned>(length - in));
+    std::memcpy(text + out, squeezed, n);
+    out += n;
   }
   text[out] = '\0';
   return out;
