@@ -44,8 +44,8 @@ constexpr int kMaxFields = 8;
 struct Fields {
   const char* line;
   int count = 0;
-  uint8_t begin[kMaxFields];  // listing lines are shorter than 256
-  uint8_t end[kMaxFields];
+  int begin[kMaxFields];
+  int end[kMaxFields];
   uint64_t digits = 0;   // which of the first 64 columns hold a digit
   uint64_t letterI = 0;  // and which an "I" or "i", which every directory marker holds
 
@@ -66,9 +66,9 @@ void SplitFieldsSlowly(Fields& f) {
   while (f.count < kMaxFields) {
     while (IsBlankOrTab(*p)) ++p;
     if (!*p) break;
-    f.begin[f.count] = static_cast<uint8_t>(p - f.line);
+    f.begin[f.count] = static_cast<int>(p - f.line);
     while (*p && !kFieldEnd(*p)) ++p;
-    f.end[f.count++] = static_cast<uint8_t>(p - f.line);
+    f.end[f.count++] = static_cast<int>(p - f.line);
   }
 }
 
@@ -145,8 +145,8 @@ Fields SplitFields(const char* line, std::size_t lineLength) {
       SplitFieldsSlowly(f);
       return f;
     }
-    f.begin[n] = static_cast<uint8_t>(__builtin_ctzll(starts));
-    f.end[n] = static_cast<uint8_t>(__builtin_ctzll(ends));
+    f.begin[n] = __builtin_ctzll(starts);
+    f.end[n] = __builtin_ctzll(ends);
     starts &= starts - 1;
     ends &= ends - 1;
   }
