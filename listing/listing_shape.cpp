@@ -1,5 +1,6 @@
 #include "listing/listing_shape.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -46,16 +47,30 @@ struct Fields {
   int count = 0;
   int begin[kMaxFields];
   int end[kMaxFields];
-  uint64_t digits = 0;   // which of the first 64 columns hold a digit
-  uint64_t letterI = 0;  // and which an "I" or "i", which every directory marker holds
+  uint64_t separators = 0;  // which of the first 64 columns are blanks, tabs or past the end
+  uint64_t digits = 0;      // which hold a digit
+  uint64_t letterI = 0;     // and which an "I" or "i", which every directory marker holds
+  // The column after each run of digits that begins a field: a field is all
+  // digits when its end is one of them.
+  uint64_t digitRunEnds = 0;
 
   Token operator[](int i) const { return {line + begin[i], end[i] - begin[i]}; }
   // Whether field i is nothing but digits.
   bool allDigits(int i) const {
+    int e = end[i];
+    if (e >= 64) return CountDigits(line + begin[i], e - begin[i]);
+    return digitRunEnds >> e & 1;
+  }
+  // Whether the characters of field i are digits where `pattern` (bit k for
+  // the field's character k) has a bit.
+  bool digitsAt(int i, uint64_t pattern) const {
     int b = begin[i], e = end[i];
-    if (e >= 64) return CountDigits(line + b, e - b);
-    uint64_t all = ((1ULL << (e - b)) - 1) << b;
-    return (digits & all) == all;
+    if (e >= 64) {
+      for (int k = 0; k < e - b; ++k)
+        if ((pattern >> k & 1) && !IsDigit(line[b + k])) return false;
+      return true;
+    }
+    return ((digits >> b) & pattern) == pattern;
   }
 };
 
@@ -132,11 +147,14 @@ Fields SplitFields(const char* line, std::size_t lineLength) {
   f.line = line;
   std::size_t length = lineLength < 64 ? lineLength : 64;
   ColumnMasks masks = MaskColumns(line, length);
+  f.separators = masks.separators;
   f.digits = masks.digits;
   f.letterI = masks.letterI;
   uint64_t separators = masks.separators;
   uint64_t starts = ~separators & ((separators << 1) | 1);
   uint64_t ends = separators & ~(separators << 1);
+  // Adding a run's lowest bit carries through the run to the column after it.
+  f.digitRunEnds = (f.digits + (starts & f.digits)) & ~f.digits;
   // Starts and ends alternate, each end after its start (column 0 is no
   // separator here); a start without an end is a field that runs past column 63.
   int n = 0;
@@ -155,21 +173,27 @@ Fields SplitFields(const char* line, std::size_t lineLength) {
   return f;
 }
 
-// The column of the first character after a field, blanks and tabs skipped;
+// The column of the first character after field i, blanks and tabs skipped;
 // -1 when nothing follows.
-int NameAfter(const char* line, Token field) {
-  const char* p = field.text + field.length;
+int NameAfter(const Fields& f, int i) {
+  int e = f.end[i];
+  // Past the end counts as a separator, so a character found is one of the line's.
+  if (e < 64)
+    if (uint64_t after = ~f.separators & (~0ULL << e)) return __builtin_ctzll(after);
+  const char* p = f.line + e;
   while (IsBlankOrTab(*p)) ++p;
-  return *p ? static_cast<int>(p - line) : -1;
+  return *p ? static_cast<int>(p - f.line) : -1;
 }
 
+constexpr uint32_t MonthKey(uint32_t first, uint32_t second, uint32_t third) {
+  return (first | 0x20) | (second | 0x20) << 8 | (third | 0x20) << 16;
+}
 constexpr uint32_t MonthKey(const char* m) {
-  return (static_cast<uint32_t>(m[0] | 0x20) << 16) | (static_cast<uint32_t>(m[1] | 0x20) << 8) |
-         static_cast<uint32_t>(m[2] | 0x20);
+  return MonthKey(static_cast<unsigned char>(m[0]), static_cast<unsigned char>(m[1]), static_cast<unsigned char>(m[2]));
 }
 // The twelve keys fall into distinct slots of 32 under this multiplier, so a
 // month name is one multiplication and one comparison.
-constexpr uint32_t MonthSlot(uint32_t key) { return (key * 0x50f00u) >> 27; }
+constexpr uint32_t MonthSlot(uint32_t key) { return (key * 0x80bu) >> 27; }
 struct MonthTable {
   uint32_t slot[32] = {};
   bool distinct = true;
@@ -187,7 +211,11 @@ static_assert(kMonths.distinct);
 // Jan to Dec in any letter case.
 bool IsMonthName(Token t) {
   if (t.length != 3) return false;
-  uint32_t key = MonthKey(t.text);
+  // The three letters in one load: a separator or the line's end follows them.
+  uint32_t word;
+  std::memcpy(&word, t.text, sizeof word);
+  uint32_t key = (word | 0x202020u) & 0xffffffu;
+  if constexpr (std::endian::native != std::endian::little) key = MonthKey(t.text);
   return kMonths.slot[MonthSlot(key)] == key;
 }
 
@@ -199,7 +227,7 @@ bool IsTimeOrYear(const Fields& f, int i) {
   if (t.length == 4 && f.allDigits(i)) return true;
   int colon = t.length - 3;
   if (colon < 1 || colon > 2 || t.text[colon] != ':') return false;
-  return CountDigits(t.text, colon) && CountDigits(t.text + colon + 1, 2);
+  return f.digitsAt(i, ((1u << t.length) - 1) & ~(1u << colon));
 }
 
 bool IsModeField(const char* line, std::size_t length) {
@@ -227,7 +255,7 @@ ShapeMatch UnixShape(const Fields& f) {
   if (n < 7 || !f.allDigits(1)) return {};
   for (int month = 4; month <= 5 && month + 2 < n; ++month) {
     if (f.allDigits(month - 1) && IsMonthName(f[month]) && IsDay(f, month + 1) && IsTimeOrYear(f, month + 2)) {
-      int c = NameAfter(line, f[month + 2]);
+      int c = NameAfter(f, month + 2);
       if (c < 0) return {};
       ShapeMatch m{ListingShape::Unix, c};
       MarkerSpan(m, f, 2, month - 2);
@@ -292,7 +320,7 @@ ShapeMatch DosShape(const Fields& f) {
   int size = 2;
   if (IsAmPm(f[2])) ++size;  // "10:30 AM"
   if (size >= n || !IsDosSize(f[size])) return {};
-  int c = NameAfter(f.line, f[size]);
+  int c = NameAfter(f, size);
   if (c < 0) return {};
   ShapeMatch m{ListingShape::Dos, c};
   MarkerSpan(m, f, size, size);
