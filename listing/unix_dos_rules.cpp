@@ -4,6 +4,10 @@
 #include <string_view>
 #include <strings.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/config_store.h"
 #include "ftp/server_types.h"
 #include "listing/listing_parser.h"
