@@ -41,6 +41,14 @@ static_assert(std::size(kListingRules) == kHostTypeCount);
 
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
+// What StripTrailingBlanks removes from a line's end.
+struct TrailingBlanks {
+  bool in[256] = {};
+  constexpr TrailingBlanks() { in[' '] = in['\t'] = in['\r'] = in['\n'] = true; }
+  constexpr bool operator[](unsigned char c) const { return in[c]; }
+};
+constexpr TrailingBlanks kTrailingBlank;
+
 // The entry being composed; kept between calls so that a long entry does
 // not cost an allocation per line.
 std::string& EntryBuffer() {
@@ -93,7 +101,7 @@ int ParseListing(const char* path) {
     char* line = lines[current];
     std::size_t next = reader.next(lines[current ^ 1]);
     // StripTrailingBlanks, with the length the reader already knows.
-    while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t' || line[n - 1] == '\r' || line[n - 1] == '\n')) --n;
+    while (n > 0 && kTrailingBlank[static_cast<unsigned char>(line[n - 1])]) --n;
     line[n] = '\0';
     rule(line, n, type);
     current ^= 1;
