@@ -151,7 +151,7 @@ std::string_view FixedColumnInfo(const char* line, const char* name, char (&info
 template <typename Info>
 void AddFileWithInfo(std::string_view name, Info info) {
   if (!FileInfoShown()) {
-    AddRemoteFile(name, "");
+    AddRemoteFile(name, "", 0);
     return;
   }
   char buffer[kListingLineSize];
