@@ -308,8 +308,10 @@ TEST_F(RemoteListingTest, ListsInTypeAQuietlyAndRestoresTheSettings) {
   settings.BELL = settings.HASH = settings.AMODE = 1;
   lastTypeSent = 'I';
   bool loudDuringListing = false;
+  // PWD comes before the listing and may wait with the settings still on;
+  // what must be quiet is the listing's own data transfer.
   onEachWait([&] {
-    if (control.busyCount > 0 && (settings.BELL || settings.HASH || settings.AMODE)) loudDuringListing = true;
+    if (control.dataSocket != -1 && (settings.BELL || settings.HASH || settings.AMODE)) loudDuringListing = true;
   });
   Serve(Steps(PwdOf("/a"), Step{"TYPE A", {reply("200 Switching to ASCII mode.\r\n")}}, Listing(kListingA)));
 
