@@ -11,8 +11,8 @@
 #include "transfer/command_line_transfer.h"
 #include "transfer/progress_dialog.h"
 #include "ui/dialog_helpers.h"
-#include "ui/qt_event_wait.h"
 #include "ui/qt_screen.h"
+#include "ui/qt_services.h"
 #include "ui/startup.h"
 
 namespace {
@@ -47,12 +47,7 @@ void reportStartup(const StartupPlan& plan) {
 int main(int argc, char** argv) {
   ChooseOffscreenWithoutDisplay();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
-  QtBlockingWait wait;
-  QtTimerService timers;
-  QtScreen qtScreen;
-  winsock::InstallBlockingWait(&wait);
-  platform::InstallTimerService(&timers);
-  InstallScreen(&qtScreen);
+  QtServices services;
 
   int code = StartWinsock();
   bool transferFailed = false;

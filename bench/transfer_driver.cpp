@@ -17,8 +17,7 @@
 #include "transfer/progress_dialog.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"
-#include "ui/qt_event_wait.h"
-#include "ui/qt_screen.h"
+#include "ui/qt_services.h"
 
 int main(int argc, char** argv) {
   ChooseOffscreenWithoutDisplay();
@@ -28,13 +27,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool sending = std::strcmp(argv[1], "put") == 0;
-  QtBlockingWait wait;
-  QtTimerService timers;
-  QtScreen qtScreen;
+  QtServices services;
   QtProgressView progress;
-  winsock::InstallBlockingWait(&wait);
-  platform::InstallTimerService(&timers);
-  InstallScreen(&qtScreen);
   InstallProgressView(&progress);
   if (winsock::WSAStartup() != 0) return 1;
 
