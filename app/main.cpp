@@ -9,11 +9,12 @@
 #include "core/message_log.h"
 #include "profiles/session_profile.h"
 #include "transfer/command_line_transfer.h"
-#include "transfer/progress_dialog.h"
+#include "ui/progress_dialog.h"
 #include "ui/dialog_helpers.h"
 #include "ui/qt_screen.h"
+#include "ports/null_ports.h"
 #include "ui/qt_services.h"
-#include "ui/startup.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ int main(int argc, char** argv) {
     ShowWithBanner(plan.show, [](StartShow) {});
     if (plan.command == kCommandLineTransferCommand) {
       QtProgressView progress;
-      InstallProgressView(&progress);
+      InstallProgressPort(&progress);
       transferFailed = CommandLineTransfer(plan.rest) != 1;
-      InstallProgressView(nullptr);
+      InstallProgressPort(nullptr);
     } else {
       reportStartup(plan);
     }
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     ReleaseControlFont();
   }
 
-  InstallScreen(nullptr);
+  RemoveAllPorts();
   platform::InstallTimerService(nullptr);
   winsock::InstallBlockingWait(nullptr);
   return code == 0 && !transferFailed ? 0 : 1;

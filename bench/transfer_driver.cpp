@@ -14,9 +14,10 @@
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
 #include "profiles/session_profile.h"
-#include "transfer/progress_dialog.h"
+#include "ui/progress_dialog.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"
+#include "ports/null_ports.h"
 #include "ui/qt_services.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   const bool sending = std::strcmp(argv[1], "put") == 0;
   QtServices services;
   QtProgressView progress;
-  InstallProgressView(&progress);
+  InstallProgressPort(&progress);
   if (winsock::WSAStartup() != 0) return 1;
 
   settings.HASH = static_cast<uint16_t>(std::atoi(argv[6]));
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
     control.controlSocket = CloseSocketLogged(control.controlSocket);
   }
   winsock::WSACleanup();
-  InstallProgressView(nullptr);
-  InstallScreen(nullptr);
+  InstallProgressPort(nullptr);
+  RemoveAllPorts();
   platform::InstallTimerService(nullptr);
   winsock::InstallBlockingWait(nullptr);
   if (result != 2) std::fprintf(stderr, "transfer_driver: transfer failed (%d): %s\n", result, control.replyLine);

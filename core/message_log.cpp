@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/config_store.h"
-#include "ui/prompts.h"
-#include "ui/screen.h"
+#include "shell/prompts.h"
+#include "ports/status_port.h"
 
 MessageLog messageLog;
 
@@ -55,7 +55,7 @@ int AppendLogLine(std::string_view text) {
   std::memcpy(log.logLines[slot], text.data(), n);
   log.logLines[slot][n] = '\0';
 
-  Screen& s = screen();
+  StatusPort& s = statusPort();
   if (s.logWindowOpen()) s.addLogWindowLine(text);
   s.setNewestStatus(log.logLines[slot]);
   if (slot != 0) s.setPreviousStatus(log.logLines[slot - 1]);
@@ -80,8 +80,8 @@ void ScrollStatusLines(int delta) {
     return;
   }
   log.shownSlot = static_cast<int16_t>(slot);
-  screen().setNewestStatus(log.logLines[slot]);
-  screen().setPreviousStatus(log.logLines[slot - 1]);
+  statusPort().setNewestStatus(log.logLines[slot]);
+  statusPort().setPreviousStatus(log.logLines[slot - 1]);
 }
 
 bool WriteMessageLog(const char* path) {

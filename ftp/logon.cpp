@@ -11,8 +11,9 @@
 #include "platform/blocking_wait.h"
 #include "platform/profile_file.h"
 #include "profiles/session_profile.h"
-#include "ui/prompts.h"
-#include "ui/screen.h"
+#include "shell/prompts.h"
+#include "ports/command_port.h"
+#include "ports/prompt_port.h"
 
 using winsock::SOCKET;
 
@@ -264,8 +265,8 @@ SOCKET Logon(SessionProfile& profile) {
   } else {
     serverCaps.serverCapsKnown = 0;
   }
-  screen().setMainTitle(std::string(kProgramCaption) + " " + profile.host);
-  if (settings.BELL) screen().beep(MB_ICONASTERISK);
+  commandPort().setMainTitle(std::string(kProgramCaption) + " " + profile.host);
+  if (settings.BELL) promptPort().beep(MB_ICONASTERISK);
   return s;
 }
 

@@ -8,7 +8,7 @@
 #include "ftp/server_types.h"
 #include "listing/remote_listing.h"
 #include "profiles/session_profile.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 using winsock::SOCKET;
 

@@ -5,7 +5,8 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "profiles/session_profile.h"
-#include "ui/screen.h"
+#include "ports/command_port.h"
+#include "ports/commands.h"
 
 using winsock::SOCKET;
 
@@ -84,12 +85,6 @@ constexpr FixedCaps kFixedCaps[] = {
     {kHostCdcCyber, 0, 0, 0, 1, 0},
     {kHostR1000, 0, 0, 0, 1, 1},
 };
-
-// The remote pane's buttons, by the main window's command numbers.
-constexpr int kRemoteMkDir = 936;
-constexpr int kRemoteRmDir = 938;
-constexpr int kRemoteRename = 948;
-constexpr int kRemoteDelete = 946;
 
 void setType(uint16_t hostType, int stage) {
   currentProfile.hostType = hostType;
@@ -173,9 +168,9 @@ void IdentifyFromSyst(SOCKET s) {
   }
   if (currentProfile.hostType == kHostIbmVm) caps.canDelete = caps.canRename = 1;
 
-  Screen& ui = screen();
-  ui.enableCommand(kRemoteMkDir, caps.canMakeDir != 0);
-  ui.enableCommand(kRemoteRmDir, caps.canRemoveDir != 0);
-  ui.enableCommand(kRemoteRename, caps.canRename != 0);
-  ui.enableCommand(kRemoteDelete, caps.canDelete != 0);
+  CommandPort& ui = commandPort();
+  ui.enableCommand(kRemoteMkDirCommand, caps.canMakeDir != 0);
+  ui.enableCommand(kRemoteRmDirCommand, caps.canRemoveDir != 0);
+  ui.enableCommand(kRemoteRenameCommand, caps.canRename != 0);
+  ui.enableCommand(kRemoteDeleteCommand, caps.canDelete != 0);
 }

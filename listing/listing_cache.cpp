@@ -8,7 +8,7 @@
 #include "core/message_log.h"
 #include "listing/listing_state.h"
 #include "platform/local_files.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 ListingCache listingCache;
 std::string listingFile;

@@ -13,7 +13,7 @@
 #include "listing/listing_state.h"
 #include "profiles/session_profile.h"
 #include "transfer/receive.h"
-#include "ui/screen.h"
+#include "ports/pane_port.h"
 
 std::string remoteMask;
 
@@ -53,7 +53,7 @@ int ShowRemoteDirectory(bool refresh) {
   Empty(s.remoteFileList);
   if (!control.connected) {
     Empty(s.remoteDirList);
-    screen().setRemoteDirText("");
+    panePort().setRemoteDirText("");
     return 0;
   }
 
@@ -62,7 +62,7 @@ int ShowRemoteDirectory(bool refresh) {
   if (refresh || currentProfile.hostType != kHostCdcCyber) {
     if (GetRemoteDir(control.controlSocket) == 2) s.currentRemoteDir = DirectoryFromPwdReply(control.replyLine);
   }
-  screen().setRemoteDirText(s.currentRemoteDir);
+  panePort().setRemoteDirText(s.currentRemoteDir);
   if (!serverCaps.serverCapsKnown) IdentifyFromSyst(control.controlSocket);
 
   int index = LookupListingCache(s.currentRemoteDir);

@@ -8,7 +8,7 @@
 #include "core/message_log.h"
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 SessionProfile currentProfile;
 SessionProfile editProfile;

@@ -16,8 +16,8 @@
 #include "transfer/receive.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
-#include "ui/prompts.h"
-#include "ui/screen.h"
+#include "shell/prompts.h"
+#include "transfer/command_line_ports.h"
 
 namespace {
 
@@ -91,69 +91,38 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && ::strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// Every box of the command-line transfer, the sender's included, also goes
-// to standard error, and only there when nobody can answer it. The log lines
-// of the transfer are watched for the one that says what failed locally.
-class CommandLineScreen : public Screen {
+// The transfer's boxes and log watch, for as long as it runs.
+class PortScope {
  public:
-  explicit CommandLineScreen(Screen& inner) : inner_(inner) {}
+  PortScope() : boxes(promptPort()), watch(statusPort()) {
+    previousPrompts_ = &promptPort();
+    previousStatus_ = &statusPort();
+    InstallPromptPort(&boxes);
+    InstallStatusPort(&watch);
+  }
+  ~PortScope() {
+    InstallPromptPort(previousPrompts_);
+    InstallStatusPort(previousStatus_);
+  }
+  PortScope(const PortScope&) = delete;
+  PortScope& operator=(const PortScope&) = delete;
 
-  void watchTransfer() {
-    watching_ = true;
-    failureLine_.clear();
-  }
-  const std::string& failureLine() const { return failureLine_; }
-
-  int messageBox(std::string_view text, std::string_view caption, unsigned flags) override {
-    std::fprintf(stderr, "%.*s%s%.*s\n", static_cast<int>(caption.size()), caption.data(),
-                 caption.empty() ? "" : ": ", static_cast<int>(text.size()), text.data());
-    std::fflush(stderr);
-    if (!inner_.canAsk()) return IDOK;
-    return inner_.messageBox(text, caption, flags);
-  }
-  void setNewestStatus(std::string_view text) override {
-    if (watching_ && failureLine_.empty() && mentionsFailure(text)) failureLine_ = text;
-    inner_.setNewestStatus(text);
-  }
-
-  void setPreviousStatus(std::string_view text) override { inner_.setPreviousStatus(text); }
-  bool logWindowOpen() const override { return inner_.logWindowOpen(); }
-  void addLogWindowLine(std::string_view text) override { inner_.addLogWindowLine(text); }
-  int runPrompt(PromptKind kind) override { return inner_.runPrompt(kind); }
-  bool canAsk() const override { return inner_.canAsk(); }
-  void enableCommand(int command, bool enabled) override { inner_.enableCommand(command, enabled); }
-  void setMainTitle(std::string_view text) override { inner_.setMainTitle(text); }
-  void beep(unsigned type) override { inner_.beep(type); }
-  void setProgressField(int direction, std::string_view text) override {
-    inner_.setProgressField(direction, text);
-  }
-  int showHelp(unsigned topic) override { return inner_.showHelp(topic); }
-  void sendCommand(int command) override { inner_.sendCommand(command); }
+  CommandLineBoxes boxes;
+  FailureWatch watch;
 
  private:
-  static bool mentionsFailure(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("fail") != std::string::npos || lower.find("not sent") != std::string::npos;
-  }
-
-  Screen& inner_;
-  bool watching_ = false;
-  std::string failureLine_;
+  PromptPort* previousPrompts_;
+  StatusPort* previousStatus_;
 };
 
-// The screen of the transfer for as long as it runs.
-class ScreenScope {
- public:
-  explicit ScreenScope(Screen* screen) : previous_(&::screen()) { InstallScreen(screen); }
-  ~ScreenScope() { InstallScreen(previous_); }
+bool mentionsFailure(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("fail") != std::string::npos || lower.find("not sent") != std::string::npos;
+}
 
- private:
-  Screen* previous_;
-};
-
-void showBox(const std::string& text) { screen().messageBox(text, kCaption, MB_OK); }
+void showBox(const std::string& text) { promptPort().messageBox(text, kCaption, MB_OK); }
 
 // The session starts from the start-up profile with nothing of its logon.
 void prepareSession() {
@@ -248,9 +217,31 @@ TransferLineResult ParseTransferLine(std::string_view input, TransferRequest& r)
   return TransferLineResult::Ok;
 }
 
+int CommandLineBoxes::runPrompt(PromptKind kind, std::string_view question,
+                                std::string_view initial, uint16_t helpTopic, std::string& answer) {
+  return inner_.runPrompt(kind, question, initial, helpTopic, answer);
+}
+
+int CommandLineBoxes::messageBox(std::string_view text, std::string_view caption, unsigned flags) {
+  std::fprintf(stderr, "%.*s%s%.*s\n", static_cast<int>(caption.size()), caption.data(),
+               caption.empty() ? "" : ": ", static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
+  if (!inner_.canAsk()) return IDOK;
+  return inner_.messageBox(text, caption, flags);
+}
+
+void FailureWatch::watchTransfer() {
+  watching_ = true;
+  failureLine_.clear();
+}
+
+void FailureWatch::setNewestStatus(std::string_view text) {
+  if (watching_ && failureLine_.empty() && mentionsFailure(text)) failureLine_ = text;
+  inner_.setNewestStatus(text);
+}
+
 int CommandLineTransfer(std::string_view commandLine) {
-  CommandLineScreen boxes(screen());
-  ScreenScope scope(&boxes);
+  PortScope ports;
   prepareSession();
 
   std::string line(commandLine);
@@ -303,7 +294,7 @@ int CommandLineTransfer(std::string_view commandLine) {
 
   std::string command = (request.sending ? "STOR " : "RETR ") + remotePath;
   promptText = command;
-  boxes.watchTransfer();
+  ports.watch.watchTransfer();
   int result = request.sending
                    ? SendFromFile(control.controlSocket, command, localName.c_str(), TransferModeLetter())
                    : ReceiveToFile(control.controlSocket, command, localName.c_str(), TransferModeLetter());
@@ -314,7 +305,7 @@ int CommandLineTransfer(std::string_view commandLine) {
   // The server's refusal says why; when it refused nothing, the line that
   // told of the local failure does.
   std::string why = control.replyLine;
-  if (control.lastReplyCode < 400 && !boxes.failureLine().empty()) why = boxes.failureLine();
+  if (control.lastReplyCode < 400 && !ports.watch.failureLine().empty()) why = ports.watch.failureLine();
   showBox(why + "\nTransfer failed for " + remotePath + " from " + p.host);
   return 0;
 }

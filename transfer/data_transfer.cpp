@@ -7,7 +7,8 @@
 #include "transfer/receive.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
-#include "ui/screen.h"
+#include "ports/command_port.h"
+#include "ports/commands.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ char TransferTypeFor(std::string_view name, char type) {
   if (!settings.AMODE) return type;
   type = IsAsciiByExtension(name) ? 'A' : 'I';
   transferMode() = static_cast<uint16_t>(type);
-  screen().sendCommand(kShowModeCommand);
+  commandPort().sendCommand(kShowModeCommand);
   return type;
 }
 

@@ -17,7 +17,7 @@
 #include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
 #include "transfer/transfer_progress.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 DataLoopState dataLoop;
 

@@ -16,8 +16,6 @@ constexpr uint16_t kMaxBlockSize = 4096;
 constexpr std::size_t kFileBufferSize = 64 * 1024;
 // The quoted command of QuoteCommandArgument holds this many bytes with its end.
 constexpr std::size_t kQuoteBufferSize = 100;
-// Command 8100: the main window's mode buttons follow transferMode.
-constexpr int kShowModeCommand = 8100;
 // What a transfer returns when its data loop failed (cancelled, broken, the
 // local file not written) although the server's completion reply was 2xx.
 constexpr int kTransferFailedClass = 4;

@@ -18,8 +18,8 @@
 #include "transfer/line_ends.h"
 #include "transfer/receive.h"
 #include "transfer/transfer_progress.h"
-#include "ui/prompts.h"
-#include "ui/screen.h"
+#include "shell/prompts.h"
+#include "ports/prompt_port.h"
 
 uint16_t showErrorBoxes = 0;
 
@@ -33,7 +33,7 @@ void ReportUnreadable(const char* path, int error) {
   std::snprintf(text, sizeof text, "failed to open file %s (%u)", path, static_cast<unsigned>(error));
   LogLine(text);
   SoundTransferWarning();
-  if (showErrorBoxes) screen().messageBox(text, "Ferrix", MB_OK);
+  if (showErrorBoxes) promptPort().messageBox(text, "Ferrix", MB_OK);
 }
 
 // Opens the file for reading; a directory counts as unreadable (open()

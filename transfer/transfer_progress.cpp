@@ -8,15 +8,13 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "platform/winsock.h"
-#include "ui/prompts.h"
-#include "ui/screen.h"
+#include "shell/prompts.h"
+#include "ports/progress_port.h"
+#include "ports/prompt_port.h"
 
 TransferProgress transferProgress;
 
 namespace {
-
-ProgressView silentView;
-ProgressView* installedView = &silentView;
 
 void showBar(uint16_t percent) {
   TransferProgress& p = transferProgress;
@@ -24,17 +22,17 @@ void showBar(uint16_t percent) {
   std::snprintf(text, sizeof text, "%u%%", static_cast<unsigned>(percent));
   p.percentDone = percent;
   p.barText = text;
-  progressView().setBar(percent, p.barText);
+  progressPort().setBar(percent, p.barText);
 }
 
 void closeDialog(int button, bool cancels) {
   TransferProgress& p = transferProgress;
   if (!p.transferDialog) return;
-  p.savedDialogRect = progressView().dialogRect();
+  p.savedDialogRect = progressPort().dialogRect();
   p.sizeProcs = false;
   p.transferDialog = false;
   if (p.progressText == ProgressTarget::DialogCount) p.progressText = ProgressTarget::None;
-  progressView().closeDialog();
+  progressPort().closeDialog();
   if (!cancels) return;
   if (button == kAbortDialogButton) control.cancelFlag = 1;
   CancelTransfer();
@@ -44,11 +42,7 @@ void closeDialog(int button, bool cancels) {
 
 void ResetTransferProgress() {
   transferProgress = TransferProgress{};
-  installedView = &silentView;
 }
-
-void InstallProgressView(ProgressView* view) { installedView = view ? view : &silentView; }
-ProgressView& progressView() { return *installedView; }
 
 int32_t ExpectedSizeFromInfo(std::string_view infoText) {
   std::string text(infoText.substr(0, infoText.find('\0')));
@@ -96,7 +90,7 @@ void ShowTransferDialog(int direction) {
   }
   // One dialog at a time: a second opening starts it afresh.
   if (p.transferDialog) closeDialog(0, false);
-  ProgressView& view = progressView();
+  ProgressPort& view = progressPort();
   view.openDialog(direction, p.savedDialogRect);
   p.transferDialog = true;
   view.setInfoText(promptText);
@@ -115,10 +109,10 @@ void UpdateTransferProgress(uint32_t bytes) {
   if (bytes) std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(bytes));
   p.shownCount = text;
   if (p.progressText == ProgressTarget::MainField) {
-    screen().setProgressField(p.direction, p.shownCount);
+    progressPort().setProgressField(p.direction, p.shownCount);
     return;
   }
-  progressView().setByteCount(p.shownCount);
+  progressPort().setByteCount(p.shownCount);
   if (p.sizeProcs && bytes && p.expectedSize > 0) {
     uint16_t percent = PercentDone(bytes, p.expectedSize);
     // The bar is drawn again only when it changes, not for every chunk.
@@ -161,9 +155,9 @@ void ReportTransfer(const char* verb, uint32_t bytes, uint32_t startTick, uint32
 }
 
 void SoundTransferDone() {
-  if (settings.BELL) screen().beep(0);
+  if (settings.BELL) promptPort().beep(0);
 }
 
 void SoundTransferWarning() {
-  if (settings.BELL) screen().beep(MB_ICONEXCLAMATION);
+  if (settings.BELL) promptPort().beep(MB_ICONEXCLAMATION);
 }

@@ -3,29 +3,24 @@
 // percentage bar; or, with HASH off, the main window's progress field. Then
 // the statistics line and the sound that end each transfer.
 //
-// The engine decides everything here; a ProgressView only shows it. The Qt
-// dialog (transfer/progress_dialog.h) is one such view; without one installed
-// nothing is drawn and the state below still follows every call.
+// The engine decides everything here; the progress port only shows it, and
+// with nothing installed nothing is drawn while the state below still
+// follows every call.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "ports/commands.h"
+#include "ports/progress_port.h"
+
 constexpr int kSending = 1;
 constexpr int kReceiving = 2;
-constexpr int kCancelCommand = 9033;
 constexpr int kAbortDialogInfo = 831;
 constexpr int kAbortDialogCount = 104;
 constexpr int kAbortDialogBar = 116;
 constexpr int kAbortDialogButton = 2;
-
-// A window's rectangle in screen coordinates (the frame, as the window
-// system places it).
-struct DialogRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool isZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-};
 
 // Where UpdateTransferProgress writes the count.
 enum class ProgressTarget { None, DialogCount, MainField };
@@ -44,34 +39,10 @@ struct TransferProgress {
 extern TransferProgress transferProgress;
 void ResetTransferProgress();
 
-// The screen side of the progress display. Every method has a harmless
-// default so a test view overrides only what it looks at.
-class ProgressView {
- public:
-  virtual ~ProgressView() = default;
-  // Creates and shows DLG_ABORT at `where`, or over the centre of the main
-  // window when `where` is all zero. It does not take the focus from another
-  // application's window.
-  virtual void openDialog(int direction, const DialogRect& where) {}
-  // Destroys the dialog without calling back into the engine.
-  virtual void closeDialog() {}
-  virtual bool isOpen() const { return false; }
-  // Where the dialog is now (read when it closes).
-  virtual DialogRect dialogRect() const { return {}; }
-  virtual void setInfoText(std::string_view text) {}   // control 831
-  virtual void setByteCount(std::string_view text) {}  // control 104
-  // Control 116: whether it is the percentage bar (an expected size is known)
-  // or stays an empty static, and the bar's percentage and text.
-  virtual void setBarShown(bool shown) {}
-  virtual void setBar(uint16_t percent, std::string_view text) {}
-};
-void InstallProgressView(ProgressView* view);  // nullptr restores the silent default
-ProgressView& progressView();
-
 // Opens the progress display for a direction (kReceiving, kSending). Call it
 // after the transfer info text (promptText) is set. With HASH on this is the
 // dialog; with HASH off the main window's field for that direction
-// (Screen::setProgressField), with no percentage.
+// (ProgressPort::setProgressField), with no percentage.
 void ShowTransferDialog(int direction);
 // Shows a byte count; 0 clears the display. Cheap: one short text per call,
 // no event processing; the bar is redrawn only when its percentage changes.

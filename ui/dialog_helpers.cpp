@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "core/config_store.h"
-#include "ui/startup.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -73,9 +73,9 @@ QPoint CenteredTopLeft(QSize dialog, QPoint centre) {
                 std::max(0, centre.y() - dialog.height() / 2));
 }
 
-void CenterDialog(QWidget* dialog) {
+void CenterDialog(QWidget* dialog, QWidget* over) {
   QPoint centre;
-  QWidget* main = MainWindow();
+  QWidget* main = over ? over : MainWindow();
   if (main && main->isVisible() && !main->isMinimized()) {
     centre = main->mapToGlobal(QPoint(main->width() / 2, main->height() / 2));
   } else {

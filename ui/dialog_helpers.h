@@ -25,9 +25,10 @@ QRect DialogUnitsToPixels(const QRect& units, QSize base);
 // The top-left corner that puts a dialog of this size over the centre point,
 // raised to 0 where it would lie left of or above the screen.
 QPoint CenteredTopLeft(QSize dialog, QPoint centre);
-// Over the centre of the main window's client area while it is visible and not
-// minimised, otherwise over the centre of the screen. The size is kept.
-void CenterDialog(QWidget* dialog);
+// Over the centre of the main window's client area (or of `over`) while it
+// is visible and not minimised, otherwise over the centre of the screen. The
+// size is kept.
+void CenterDialog(QWidget* dialog, QWidget* over = nullptr);
 
 // A topic of 10 or less opens the contents, any other its own section.
 QUrl HelpUrl(unsigned topic);

@@ -1,14 +1,13 @@
 #include "ui/prompt_dialogs.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
 #include "ui/dialog_helpers.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 namespace {
 
@@ -34,12 +33,18 @@ void place(QWidget* w, const QRect& units, QSize base) {
 
 }  // namespace
 
-PromptDialog::PromptDialog(PromptKind kind, QWidget* owner) : QDialog(owner), kind_(kind) {
+PromptDialog::PromptDialog(PromptKind kind, std::string_view question, std::string_view initial,
+                           uint16_t helpTopic, QWidget* owner)
+    : DialogBase(owner,
+                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 helpTopic),
+      kind_(kind),
+      questionText_(QString::fromUtf8(question.data(), static_cast<int>(question.size()))),
+      initial_(QString::fromUtf8(initial.data(), static_cast<int>(initial.size()))) {
   setWindowTitle(captionOf(kind));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setModal(true);
-  QSize base = DialogBaseUnits();
+  QSize base = baseUnits();
 
   question_ = new QLabel(QStringLiteral("Standard prompt"), this);
   question_->setObjectName(QStringLiteral("3010"));
@@ -47,6 +52,7 @@ PromptDialog::PromptDialog(PromptKind kind, QWidget* owner) : QDialog(owner), ki
   question_->setTextFormat(Qt::PlainText);
   question_->setWordWrap(true);
   question_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  nameControl(question_, QStringLiteral("question"));
 
   if (kind == PromptKind::History) {
     place(question_, kQuestionShort, base);
@@ -65,6 +71,7 @@ PromptDialog::PromptDialog(PromptKind kind, QWidget* owner) : QDialog(owner), ki
     place(field_, kEditField, base);
   }
   field_->setMaxLength(static_cast<int>(kMaxAnswer));
+  nameControl(history_ ? static_cast<QWidget*>(history_) : field_, QStringLiteral("answer"));
 
   auto* ok = new QPushButton(QStringLiteral("Ok"), this);
   ok->setObjectName(QStringLiteral("1"));
@@ -84,9 +91,8 @@ PromptDialog::PromptDialog(PromptKind kind, QWidget* owner) : QDialog(owner), ki
 }
 
 void PromptDialog::showEvent(QShowEvent* event) {
-  ControlColors(this);
-  question_->setText(QString::fromStdString(promptText));
-  QString initial = QString::fromStdString(inputText);
+  question_->setText(questionText_);
+  const QString& initial = initial_;
   if (history_) {
     history_->clear();
     QStringList dirs;
@@ -100,26 +106,20 @@ void PromptDialog::showEvent(QShowEvent* event) {
   } else {
     field_->setText(initial);
   }
-  CenterDialog(this);
   field_->selectAll();
   (history_ ? static_cast<QWidget*>(history_) : field_)->setFocus();
-  QDialog::showEvent(event);
-}
-
-void PromptDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_F2) {
-    ShowHelp(promptHelpTopic);
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  DialogBase::showEvent(event);
 }
 
 void PromptDialog::confirm() {
-  inputText = field_->text().left(static_cast<int>(kMaxAnswer)).toStdString();
+  answer_ = field_->text().left(static_cast<int>(kMaxAnswer)).toStdString();
   done(1);
 }
 
-int RunPromptDialog(PromptKind kind) {
-  PromptDialog dialog(kind, MainWindow());
-  return dialog.exec() == 1 ? 1 : 0;
+int RunPromptDialog(PromptKind kind, std::string_view question, std::string_view initial,
+                    uint16_t helpTopic, std::string& answer) {
+  PromptDialog dialog(kind, question, initial, helpTopic, MainWindow());
+  if (dialog.exec() != 1) return 0;
+  answer = dialog.answer();
+  return 1;
 }

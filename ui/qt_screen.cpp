@@ -43,9 +43,10 @@ QMessageBox::Icon iconOf(unsigned flags) {
 
 }  // namespace
 
-int QtScreen::runPrompt(PromptKind kind) {
+int QtScreen::runPrompt(PromptKind kind, std::string_view question, std::string_view initial,
+                        uint16_t helpTopic, std::string& answer) {
   if (!canAsk()) return 0;
-  return RunPromptDialog(kind);
+  return RunPromptDialog(kind, question, initial, helpTopic, answer);
 }
 
 int QtScreen::messageBox(std::string_view text, std::string_view caption, unsigned flags) {

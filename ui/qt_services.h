@@ -1,22 +1,22 @@
 // What the program installs for the engine once a QApplication exists: the Qt
-// blocking wait, Qt timers and the Qt screen; put back when it goes.
+// blocking wait, Qt timers and the Qt prompts; put back when it goes.
 #pragma once
 
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
 #include "ui/qt_event_wait.h"
+#include "ports/prompt_port.h"
 #include "ui/qt_screen.h"
-#include "ui/screen.h"
 
 class QtServices {
  public:
   QtServices() {
     winsock::InstallBlockingWait(&wait_);
     platform::InstallTimerService(&timers_);
-    InstallScreen(&screen_);
+    InstallPromptPort(&screen_);
   }
   ~QtServices() {
-    InstallScreen(nullptr);
+    InstallPromptPort(nullptr);
     platform::InstallTimerService(nullptr);
     winsock::InstallBlockingWait(nullptr);
   }

@@ -15,6 +15,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
 #include "profiles/session_profile.h"
+#include "shell/prompts.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"

@@ -16,8 +16,8 @@
 
 #include "core/message_log.h"
 #include "tests/support/engine_fixture.h"
-#include "ui/prompts.h"
-#include "ui/startup.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
 
 namespace {
 

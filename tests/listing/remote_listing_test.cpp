@@ -68,7 +68,7 @@ class RemoteListingTest : public ScriptedServerTest {
  protected:
   void SetUp() override {
     ScriptedServerTest::SetUp();
-    InstallScreen(&screen);
+    screen.install();
     temporaryFilesInDir();
     listingState.remoteDirList = &dirs;
     listingState.remoteFileList = &files;

@@ -10,7 +10,7 @@
 #include "core/config_store.h"
 #include "platform/profile_file.h"
 #include "tests/support/engine_fixture.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "profiles/session_profile.h"
 #include "transfer/send.h"
 #include "transfer/transfer_progress.h"
-#include "ui/prompts.h"
-#include "ui/startup.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ void EngineTest::SetUp() {
   ResetStartup();
   ResetTransferProgress();
   ResetTransferDrivers();
-  InstallScreen(&fake);
+  RemoveAllPorts();
+  fake.install();
   platform::InstallTimerService(&clock);
   winsock::InstallBlockingWait(&wait);
 }
@@ -60,7 +61,7 @@ void EngineTest::TearDown() {
   ResetListingCache();
   winsock::InstallBlockingWait(nullptr);
   platform::InstallTimerService(nullptr);
-  InstallScreen(nullptr);
+  RemoveAllPorts();
   winsock::SetHostResolver({});
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

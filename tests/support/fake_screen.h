@@ -1,5 +1,5 @@
-// A screen for tests: records what the engine showed and answers prompts and
-// message boxes from a script.
+// The window side for tests: records what the engine showed and answers
+// prompts and message boxes from a script.
 #pragma once
 
 #include <deque>
@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/prompts.h"
-#include "ui/screen.h"
+#include "ports/null_ports.h"
 
-struct FakeScreen : Screen {
+struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
   struct Prompt {
     PromptKind kind;
     std::string question;
@@ -30,7 +29,13 @@ struct FakeScreen : Screen {
   std::vector<Box> boxes;
   std::deque<int> boxAnswers;
   std::vector<std::pair<int, bool>> enabled;
+  std::vector<std::pair<int, std::string>> captions;
+  std::vector<std::pair<int, bool>> checked;
   std::string title;
+  std::string localDir, remoteDir;
+  int listFontChanges = 0;
+  std::optional<bool> acceptsDrops;
+  std::vector<bool> busyChanges;
   std::vector<unsigned> beeps;
   std::vector<unsigned> helpTopics;
   std::vector<int> commands;  // sent to the main window
@@ -39,13 +44,27 @@ struct FakeScreen : Screen {
   void setPreviousStatus(std::string_view t) override { previous = t; }
   bool logWindowOpen() const override { return logOpen; }
   void addLogWindowLine(std::string_view t) override { logWindow.emplace_back(t); }
-  int runPrompt(PromptKind kind) override {
-    prompts.push_back({kind, promptText, inputText, promptHelpTopic});
+
+  void setLocalDirText(std::string_view t) override { localDir = t; }
+  void setRemoteDirText(std::string_view t) override { remoteDir = t; }
+  void applyListFont() override { ++listFontChanges; }
+  void acceptDroppedFiles(bool accept) override { acceptsDrops = accept; }
+
+  void enableCommand(int command, bool on) override { enabled.emplace_back(command, on); }
+  void setCommandCaption(int command, std::string_view c) override { captions.emplace_back(command, c); }
+  void setCommandChecked(int command, bool on) override { checked.emplace_back(command, on); }
+  void setMainTitle(std::string_view t) override { title = t; }
+  void busyChanged(bool busy) override { busyChanges.push_back(busy); }
+  void sendCommand(int command) override { commands.push_back(command); }
+
+  int runPrompt(PromptKind kind, std::string_view question, std::string_view initial,
+                uint16_t helpTopic, std::string& answer) override {
+    prompts.push_back({kind, std::string(question), std::string(initial), helpTopic});
     if (answers.empty()) return 0;
     auto a = answers.front();
     answers.pop_front();
     if (!a) return 0;
-    inputText = *a;
+    answer = *a;
     return 1;
   }
   int messageBox(std::string_view text, std::string_view caption, unsigned flags) override {
@@ -56,12 +75,17 @@ struct FakeScreen : Screen {
     return a;
   }
   bool canAsk() const override { return true; }
-  void enableCommand(int command, bool on) override { enabled.emplace_back(command, on); }
-  void setMainTitle(std::string_view t) override { title = t; }
   void beep(unsigned type) override { beeps.push_back(type); }
-  void sendCommand(int command) override { commands.push_back(command); }
   int showHelp(unsigned topic) override {
     helpTopics.push_back(topic);
     return 1;
+  }
+
+  // Puts this in front of the engine for every port but progress.
+  void install() {
+    InstallStatusPort(this);
+    InstallPanePort(this);
+    InstallCommandPort(this);
+    InstallPromptPort(this);
   }
 };

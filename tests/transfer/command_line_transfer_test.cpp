@@ -357,7 +357,7 @@ TEST_F(CommandLineTransferTest, AskPromptAndSessionSettings) {
   EXPECT_EQ(currentProfile.retries, kCommandLineRetries);
 }
 
-struct CountingView : ProgressView {
+struct CountingView : NullProgressPort {
   int opened = 0;
   void openDialog(int, const DialogRect&) override { ++opened; }
 };
@@ -368,9 +368,9 @@ TEST_F(CommandLineTransferTest, ProgressDialogShowsEvenWithHashOff) {
   writeIni(replaceAll(kWork, "{port}", std::to_string(server.port())));
   settings.HASH = 0;
   CountingView view;
-  InstallProgressView(&view);
+  InstallProgressPort(&view);
   EXPECT_EQ(CommandLineTransfer("work:/d.bin"), 1);
-  InstallProgressView(nullptr);
+  InstallProgressPort(nullptr);
   EXPECT_EQ(view.opened, 1);
   EXPECT_TRUE(server.waitDone(5000));
 }
@@ -387,13 +387,13 @@ TEST_F(CommandLineTransferTest, BoxesGoToStandardErrorAndOnlyThereWhenNobodyCanA
   EXPECT_EQ(fake.boxes.size(), 1u);
 
   UnattendedScreen unattended;
-  InstallScreen(&unattended);
+  unattended.install();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(CommandLineTransfer("local: host:/x"), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Ferrix: Can't send file with no name\n" + kSyntax + "\n");
   EXPECT_TRUE(unattended.boxes.empty());
-  EXPECT_EQ(&screen(), &unattended);
+  EXPECT_EQ(&promptPort(), &unattended);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ftp/server_types.h"
 #include "ftp/session_state.h"
 #include "profiles/session_profile.h"
+#include "shell/prompts.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 #include "tests/support/wire_test.h"

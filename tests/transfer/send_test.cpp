@@ -18,7 +18,7 @@
 #include "transfer/receive.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "ftp/control_connection.h"
 #include "platform/winsock.h"
 #include "tests/support/engine_fixture.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 namespace {
 
 // Records what the engine asked the view to show, one line per call.
-struct RecordingView : ProgressView {
+struct RecordingView : NullProgressPort {
   std::vector<std::string> calls;
   DialogRect at{300, 200, 585, 293};
   bool open = false;
@@ -37,30 +37,26 @@ struct RecordingView : ProgressView {
   void setBar(uint16_t percent, std::string_view t) override {
     calls.push_back("bar " + std::to_string(percent) + " " + std::string(t));
   }
-};
-
-struct FieldScreen : FakeScreen {
   std::vector<std::pair<int, std::string>> fields;
   void setProgressField(int direction, std::string_view text) override {
     fields.emplace_back(direction, std::string(text));
   }
 };
 
+
 class TransferProgressTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    InstallProgressView(&view);
-    InstallScreen(&screen);
+    InstallProgressPort(&view);
   }
   void TearDown() override {
-    InstallProgressView(nullptr);
+    InstallProgressPort(nullptr);
     EngineTest::TearDown();
   }
   std::vector<std::string> takeCalls() { return std::exchange(view.calls, {}); }
 
   RecordingView view;
-  FieldScreen screen;
 };
 
 using Calls = std::vector<std::string>;
@@ -256,7 +252,7 @@ TEST_F(TransferProgressTest, WithHashOffTheMainWindowFieldCounts) {
   EXPECT_TRUE(view.calls.empty());
   EXPECT_FALSE(transferProgress.transferDialog);
   using Fields = std::vector<std::pair<int, std::string>>;
-  EXPECT_EQ(screen.fields, (Fields{{2, "61728"}, {2, ""}, {1, "7"}}));
+  EXPECT_EQ(view.fields, (Fields{{2, "61728"}, {2, ""}, {1, "7"}}));
 }
 
 TEST_F(TransferProgressTest, SoundsFollowBell) {
@@ -266,7 +262,7 @@ TEST_F(TransferProgressTest, SoundsFollowBell) {
   settings.BELL = 0;
   SoundTransferDone();
   SoundTransferWarning();
-  EXPECT_EQ(screen.beeps, (std::vector<unsigned>{0, MB_ICONEXCLAMATION}));
+  EXPECT_EQ(fake.beeps, (std::vector<unsigned>{0, MB_ICONEXCLAMATION}));
 }
 
 }  // namespace

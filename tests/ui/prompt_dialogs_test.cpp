@@ -20,9 +20,9 @@
 #include "core/config_store.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/dialog_helpers.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 #include "ui/qt_screen.h"
-#include "ui/startup.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ class PromptDialogTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     qtScreen.setCanAsk(true);
-    InstallScreen(&qtScreen);
+    InstallPromptPort(&qtScreen);
   }
   void TearDown() override {
     SetMainWindow(nullptr);
@@ -81,9 +81,7 @@ TEST_F(PromptDialogTest, TheThreeTemplates) {
   QSize base = DialogBaseUnits();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
-    promptText = "Enter remote file name:";
-    inputText = "abc";
-    PromptDialog d(c.kind);
+    PromptDialog d(c.kind, "Enter remote file name:", "abc", 0);
     d.show();
     EXPECT_EQ(d.windowTitle(), c.caption);
     EXPECT_EQ(d.width(), DialogUnitsToPixels(QRect(0, 0, 201, 57), base).width());
@@ -104,8 +102,7 @@ TEST_F(PromptDialogTest, TheThreeTemplates) {
 }
 
 TEST_F(PromptDialogTest, TheQuestionIsShownAsPlainText) {
-  promptText = "Enter remote file name for <b>x</b>:";
-  PromptDialog d(PromptKind::Text);
+  PromptDialog d(PromptKind::Text, "Enter remote file name for <b>x</b>:", "", 0);
   d.show();
   EXPECT_EQ(control<QLabel>(&d, "3010")->textFormat(), Qt::PlainText);
 }
@@ -167,8 +164,7 @@ TEST_F(PromptDialogTest, F1AndF2OpenThePromptsHelpTopic) {
   } cases[] = {{0, Qt::Key_F1, "contents"}, {640, Qt::Key_F2, "topic-640"}, {80, Qt::Key_F1, "topic-80"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topic);
-    promptHelpTopic = c.topic;
-    PromptDialog d(PromptKind::Password);
+    PromptDialog d(PromptKind::Password, "Password required:", "", c.topic);
     d.show();
     QTest::keyClick(d.answerField(), c.key);
     ASSERT_NE(HelpWindow(), nullptr);
@@ -280,7 +276,7 @@ TEST_F(PromptDialogTest, TheControlFontScalesOnlyWithScaleOnAndAShrunkenUnit) {
 
 TEST_F(PromptDialogTest, ControlColorsGiveButtonsAndTextsTheFaceAndFont) {
   settings.SCALE = 0;
-  PromptDialog d(PromptKind::Text);
+  PromptDialog d(PromptKind::Text, "q", "", 0);
   d.show();
   EXPECT_EQ(d.palette().color(QPalette::Window), ButtonFaceColor());
   EXPECT_EQ(control<QPushButton>(&d, "1")->font(), StockControlFont());
@@ -290,7 +286,9 @@ TEST_F(PromptDialogTest, ControlColorsGiveButtonsAndTextsTheFaceAndFont) {
 TEST(QtScreenTest, WithNobodyToAskNothingModalIsShown) {
   QtScreen s;
   EXPECT_FALSE(s.canAsk());  // the offscreen platform
-  EXPECT_EQ(s.runPrompt(PromptKind::Text), 0);
+  std::string answer = "kept";
+  EXPECT_EQ(s.runPrompt(PromptKind::Text, "q", "initial", 0, answer), 0);
+  EXPECT_EQ(answer, "kept");
   EXPECT_EQ(s.messageBox("text", "Ferrix", MB_OK), IDOK);
   EXPECT_EQ(s.messageBox("Delete?", "Ferrix", MB_YESNO | MB_ICONQUESTION), IDNO);
   EXPECT_EQ(s.messageBox("Go on?", "Ferrix", MB_OKCANCEL), IDCANCEL);

@@ -1,4 +1,6 @@
-#include "transfer/progress_dialog.h"
+#include "ui/progress_dialog.h"
+
+#include "ui/dialog_helpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,30 +14,9 @@
 
 namespace {
 
-// The template is laid out in dialog units of its 8-point font: a quarter of
-// the average letter width across, an eighth of the line height down.
-class DialogUnits {
- public:
-  explicit DialogUnits(const QFont& font) {
-    QFontMetrics metrics(font);
-    static const QString letters =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    baseX_ = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-    baseY_ = metrics.height();
-  }
-  QRect rect(int x, int y, int w, int h) const {
-    return QRect(x * baseX_ / 4, y * baseY_ / 8, w * baseX_ / 4, h * baseY_ / 8);
-  }
-  QSize size(int w, int h) const { return rect(0, 0, w, h).size(); }
-
- private:
-  int baseX_;
-  int baseY_;
-};
-
-QLabel* staticText(QWidget* parent, const char* id, const QString& text, const QRect& where) {
+QLabel* staticText(QWidget* parent, int id, const QString& text, const QRect& where) {
   auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(id));
+  label->setObjectName(QString::number(id));
   // Server words are shown as they are, never as markup.
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -43,20 +24,6 @@ QLabel* staticText(QWidget* parent, const char* id, const QString& text, const Q
   // A fixed size spares a layout request for every new byte count.
   label->setFixedSize(where.size());
   return label;
-}
-
-// Over the centre of the main window's client area when it is shown, else of
-// the screen; never above or left of the screen's origin.
-QPoint centredPosition(QWidget* owner, QSize size) {
-  QPoint centre;
-  if (owner && owner->isVisible() && !owner->isMinimized()) {
-    centre = owner->mapToGlobal(QPoint(owner->width() / 2, owner->height() / 2));
-  } else {
-    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    centre = screen ? screen->geometry().center() : QPoint(size.width() / 2, size.height() / 2);
-  }
-  return QPoint(std::max(0, centre.x() - size.width() / 2),
-                std::max(0, centre.y() - size.height() / 2));
 }
 
 bool onSomeScreen(QPoint point) { return QGuiApplication::screenAt(point) != nullptr; }
@@ -98,27 +65,27 @@ void ProgressBarStatic::paintEvent(QPaintEvent*) {
 }
 
 ProgressDialog::ProgressDialog(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : DialogBase(owner,
+                 Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 0) {
   setObjectName(QStringLiteral("DLG_ABORT"));
   setWindowTitle(QStringLiteral("Xfer Status"));
   setModal(false);
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(8);
-  setFont(font);
-  const DialogUnits units(font);
-  setFixedSize(units.size(190, 57));
+  setFixedSize(unitSize(190, 57));
 
-  info_ = staticText(this, "831", QStringLiteral("Transfering information"), units.rect(4, 4, 183, 23));
+  info_ = staticText(this, kAbortDialogInfo, QStringLiteral("Transfering information"), units(4, 4, 183, 23));
   info_->setWordWrap(true);
-  count_ = staticText(this, "104", QString(), units.rect(6, 44, 48, 8));
+  nameControl(info_, QStringLiteral("transfer information"));
+  count_ = staticText(this, kAbortDialogCount, QString(), units(6, 44, 48, 8));
+  nameControl(count_, QStringLiteral("bytes transferred"));
   bar_ = new ProgressBarStatic(this);
-  bar_->setObjectName(QStringLiteral("116"));
-  bar_->setGeometry(units.rect(4, 28, 182, 10));
+  bar_->setObjectName(QString::number(kAbortDialogBar));
+  bar_->setGeometry(units(4, 28, 182, 10));
+  nameControl(bar_, QStringLiteral("percentage done"));
   button_ = new QPushButton(QStringLiteral("Fuck it!"), this);
-  button_->setObjectName(QStringLiteral("2"));
-  button_->setGeometry(units.rect(132, 42, 55, 14));
+  button_->setObjectName(QString::number(kAbortDialogButton));
+  button_->setGeometry(units(132, 42, 55, 14));
   connect(button_, &QPushButton::clicked, this, [this] { closeBy(kAbortDialogButton); });
 }
 
@@ -143,7 +110,7 @@ void ProgressDialog::closeBy(int button) {
 QtProgressView::QtProgressView(QWidget* owner) : owner_(owner) {}
 
 QtProgressView::~QtProgressView() {
-  if (&progressView() == this) InstallProgressView(nullptr);
+  if (&progressPort() == this) InstallProgressPort(nullptr);
   delete dialog_.data();
 }
 
@@ -153,7 +120,7 @@ void QtProgressView::openDialog(int direction, const DialogRect& where) {
   dialog_ = dialog;
   QPoint place(where.left, where.top);
   const bool centre = where.isZero() || !onSomeScreen(place);
-  dialog->move(centre ? centredPosition(owner_, dialog->size()) : place);
+  if (!centre) dialog->move(place);
   // Only take the keyboard from our own main window, never from another
   // program the user went on with.
   QWidget* active = QApplication::activeWindow();
@@ -161,7 +128,7 @@ void QtProgressView::openDialog(int direction, const DialogRect& where) {
   dialog->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
   dialog->show();
   // The frame is known only once shown; centre the whole window.
-  if (centre) dialog->move(centredPosition(owner_, dialog->frameGeometry().size()));
+  if (centre) CenterDialog(dialog, owner_);
   if (activate) dialog->activateWindow();
 }
 

@@ -1,5 +1,5 @@
-// DLG_ABORT, the modeless "Xfer Status" dialog, and the view that lets the
-// progress engine (transfer/transfer_progress.h) drive it. The main window
+// DLG_ABORT, the modeless "Xfer Status" dialog, and the progress port that
+// lets the engine (transfer/transfer_progress.h) drive it. The main window
 // makes one QtProgressView with itself as the owner and installs it.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "transfer/transfer_progress.h"
+#include "ui/dialog_base.h"
 
 class QLabel;
 class QPushButton;
@@ -35,7 +36,7 @@ class ProgressBarStatic : public QWidget {
   QString text_;
 };
 
-class ProgressDialog : public QDialog {
+class ProgressDialog : public DialogBase {
   Q_OBJECT
  public:
   explicit ProgressDialog(QWidget* owner);
@@ -51,6 +52,8 @@ class ProgressDialog : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The engine places it: where it was last closed, or centred.
+  bool centreWhenShown() const override { return false; }
 
  private:
   void closeBy(int button);
@@ -60,7 +63,7 @@ class ProgressDialog : public QDialog {
   QPushButton* button_;
 };
 
-class QtProgressView : public ProgressView {
+class QtProgressView : public ProgressPort {
  public:
   // The owner is the main window: the dialog stays above it and opens
   // centred over it. Without one it opens centred on the screen.
@@ -75,6 +78,9 @@ class QtProgressView : public ProgressView {
   void setByteCount(std::string_view text) override;
   void setBarShown(bool shown) override;
   void setBar(uint16_t percent, std::string_view text) override;
+  // The main window's counter comes with the main window; until then the
+  // dialog is the only display.
+  void setProgressField(int, std::string_view) override {}
 
   ProgressDialog* dialog() const { return dialog_; }
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "ports/commands.h"
+
 constexpr const char* kProgramName = "Ferrix";
 constexpr const char* kProgramVersion = "94.12.31";
 constexpr const char* kProgramNotice = "an FTP client for the Linux desktop";
-constexpr int kCommandLineTransferCommand = 7654;
-constexpr int kConnectCommand = 9000;
 constexpr std::size_t kMaxCommandLineTransfer = 3;  // a shorter rest is no transfer
 
 struct WindowPlacement {

@@ -1,4 +1,4 @@
-#include "transfer/progress_dialog.h"
+#include "ui/progress_dialog.h"
 
 #include <QApplication>
 #include <QImage>
@@ -11,7 +11,7 @@
 #include "ftp/control_connection.h"
 #include "platform/winsock.h"
 #include "tests/support/engine_fixture.h"
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ class ProgressDialogTest : public EngineTest {
     EngineTest::SetUp();
     owner.setGeometry(100, 100, 600, 400);
     owner.show();
-    InstallProgressView(&view);
+    InstallProgressPort(&view);
     settings.HASH = 1;
     promptText = kBigZip;
   }
   void TearDown() override {
-    InstallProgressView(nullptr);
+    InstallProgressPort(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EngineTest::TearDown();
   }

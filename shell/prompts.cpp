@@ -1,9 +1,9 @@
-#include "ui/prompts.h"
+#include "shell/prompts.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "ui/screen.h"
+#include "ports/prompt_port.h"
 
 std::string promptText = "input:";
 std::string inputText;
@@ -30,9 +30,11 @@ std::string fitted(const std::string& s, std::size_t limit) {
 
 int run(PromptKind kind, const std::string& initial) {
   inputText = fitted(initial, kInputTextSize - 1);
-  int result = screen().runPrompt(kind);
+  uint16_t topic = promptHelpTopic;
   promptHelpTopic = 0;
-  if (result > 0) inputText = fitted(inputText, kMaxAnswer);
+  std::string answer;
+  int result = promptPort().runPrompt(kind, promptText, inputText, topic, answer);
+  if (result > 0) inputText = fitted(answer, kMaxAnswer);
   return result;
 }
 

@@ -1,4 +1,4 @@
-#include "ui/startup.h"
+#include "shell/startup.h"
 
 #include <strings.h>
 
@@ -13,7 +13,7 @@
 #include "platform/profile_file.h"
 #include "platform/winsock.h"
 #include "profiles/session_profile.h"
-#include "ui/screen.h"
+#include "ports/prompt_port.h"
 
 StartupState startup;
 uint16_t unitX = 0, unitY = 0;
@@ -84,7 +84,7 @@ std::string underDirectory(const std::string& dir, const std::string& name) {
 void takeIniOption(const std::string& given) {
   if (given.size() < 2 || !platform::FileExists(given)) {
     iniPath = LocateProgramFile("Ferrix.INI");
-    screen().messageBox("Failed to locate " + given + ", using " + iniPath, kProgramName, MB_OK);
+    promptPort().messageBox("Failed to locate " + given + ", using " + iniPath, kProgramName, MB_OK);
     return;
   }
   std::string combined = underDirectory(platform::CurrentDirectory(), given);
@@ -137,7 +137,7 @@ bool readNumber(std::string_view s, int* out) {
 
 int StartWinsock() {
   int code = winsock::WSAStartup();
-  if (code != 0) screen().messageBox(WinsockErrorText(code), "WSAStartup", MB_ICONEXCLAMATION);
+  if (code != 0) promptPort().messageBox(WinsockErrorText(code), "WSAStartup", MB_ICONEXCLAMATION);
   return code;
 }
 

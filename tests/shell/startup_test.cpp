@@ -1,7 +1,7 @@
 // Start-up and shutdown: the command-line options, the settings read at
 // start-up, the window placement and first command, and the shutdown order
 // on the wire.
-#include "ui/startup.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,29 @@
+#include "ports/null_ports.h"
+#include "ports/port_slot.h"
+
+namespace {
+
+NullStatusPort nullStatus;
+NullPanePort nullPanes;
+NullCommandPort nullCommands;
+NullPromptPort nullPrompts;
+NullProgressPort nullProgress;
+
+PortSlot<StatusPort> statusSlot{nullStatus};
+PortSlot<PanePort> paneSlot{nullPanes};
+PortSlot<CommandPort> commandSlot{nullCommands};
+PortSlot<PromptPort> promptSlot{nullPrompts};
+PortSlot<ProgressPort> progressSlot{nullProgress};
+
+}  // namespace
+
+StatusPort& statusPort() { return statusSlot.get(); }
+void InstallStatusPort(StatusPort* port) { statusSlot.install(port); }
+PanePort& panePort() { return paneSlot.get(); }
+void InstallPanePort(PanePort* port) { paneSlot.install(port); }
+CommandPort& commandPort() { return commandSlot.get(); }
+void InstallCommandPort(CommandPort* port) { commandSlot.install(port); }
+PromptPort& promptPort() { return promptSlot.get(); }
+void InstallPromptPort(PromptPort* port) { promptSlot.install(port); }
+ProgressPort& progressPort() { return progressSlot.get(); }
+void InstallProgressPort(ProgressPort* port) { progressSlot.install(port); }
