@@ -10,6 +10,7 @@
 #include "core/message_log.h"
 #include "ftp/server_types.h"
 #include "platform/blocking_wait.h"
+#include "ports/command_port.h"
 #include "platform/timer_service.h"
 #include "profiles/session_profile.h"
 #include "resources/string_table.h"
@@ -22,6 +23,16 @@ using winsock::INADDR_NONE_;
 using winsock::AF_INET_;
 
 ControlConnection control;
+
+BusyScope::BusyScope() {
+  if (control.busyCount++ == 0) commandPort().busyChanged(true);
+}
+
+void BusyScope::release() {
+  if (!held_) return;
+  held_ = false;
+  if (--control.busyCount == 0) commandPort().busyChanged(false);
+}
 
 void ResetControlConnection() {
   KillReplyTimer();
@@ -191,17 +202,15 @@ int SendCommandLine(SOCKET s, std::string& command) {
     if (control.cancelFlag) return -1;
   }
   StripTrailingBlanks(command);
-  ++control.busyCount;
+  BusyScope busy;
   std::string line = command + "\r\n";
-  int sent = SendAll(s, line.data(), static_cast<int>(line.size()));
-  --control.busyCount;
-  return sent;
+  return SendAll(s, line.data(), static_cast<int>(line.size()));
 }
 
 int ReadReplyLine(SOCKET s) {
   if (s == -1) return 0;
   ControlConnection& c = control;
-  ++c.busyCount;
+  BusyScope busy;
   KillReplyTimer();
   std::memset(c.replyLine, 0, kReplyLineClear);
   c.cancelFlag = 0;
@@ -225,7 +234,6 @@ int ReadReplyLine(SOCKET s) {
         KillReplyTimer();
         if (n == -1) ReportSocketError("rl-recv", WSAGetLastError());
         c.replyLine[length] = '\0';
-        --c.busyCount;
         c.cancelFlag = 1;
         return 421;
       }
@@ -261,14 +269,13 @@ int ReadReplyLine(SOCKET s) {
   int code = lineCode(c.replyLine);
   if (c.cancelFlag) code = 421;
   StripTrailingBlanks(c.replyLine);
-  --c.busyCount;
   return code;
 }
 
 int ReadReply(SOCKET s) {
   if (s == -1) return 0;
   ControlConnection& c = control;
-  ++c.busyCount;
+  BusyScope busy;
   c.replyDepth = 0;
   for (;;) {
     ++c.replyDepth;
@@ -286,7 +293,6 @@ int ReadReply(SOCKET s) {
     bool differs = c.lastReplyCode > 0 && c.replyDepth != 1 && code != c.lastReplyCode;
     if (!needsSuccessor && !differs) break;
   }
-  --c.busyCount;
   return c.lastReplyCode >= 100 && c.lastReplyCode <= 599 ? c.lastReplyCode / 100 : 0;
 }
 

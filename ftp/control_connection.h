@@ -39,6 +39,23 @@ struct ControlConnection {
 extern ControlConnection control;
 void ResetControlConnection();
 
+// busyCount changes only through this: held while an exchange, logon,
+// listing or transfer runs, so the main window obeys only the cancel and
+// abort commands meanwhile. Leaving 0 and coming back to it is told to the
+// window (the wait cursor).
+class BusyScope {
+ public:
+  BusyScope();
+  ~BusyScope() { release(); }
+  // Ends the busy time before the scope does.
+  void release();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool held_ = true;
+};
+
 SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol);
 int SendAll(SOCKET s, const char* bytes, int length);
 int SendCommandLine(SOCKET s, std::string& command);

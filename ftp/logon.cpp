@@ -82,16 +82,14 @@ void setOobInline(SOCKET s) {
 // Connects and reads the greeting. The socket, or -1 with everything undone.
 SOCKET openControlConnection(SessionProfile& profile, const std::string& host) {
   ControlConnection& c = control;
-  ++c.busyCount;
+  BusyScope busy;
   SOCKET s = ConnectToHost(host.c_str(), profile.port, "tcp");
   if (s == -1) {
     LogPrintf("Connection to %s failed", host.c_str());
-    --c.busyCount;
     return -1;
   }
   if (winsock::getsockname(s, &c.localAddress) != 0) {
     ReportSocketError("getsockname", winsock::WSAGetLastError());
-    --c.busyCount;
     c.connected = 0;
     CloseSocketLogged(s);
     return -1;
@@ -118,13 +116,11 @@ SOCKET openControlConnection(SessionProfile& profile, const std::string& host) {
       LogLine("connection failed");
     else
       LogPrintf("unk open msg \"%s\" %u", c.replyLine, static_cast<unsigned>(c.lastReplyCode));
-    --c.busyCount;
     CloseSocketLogged(s);
     return -1;
   }
   if (identify && profile.hostType == kHostAuto) IdentifyFromGreeting(c.replyLine);
   setOobInline(s);
-  --c.busyCount;
   return s;
 }
 
