@@ -1,53 +1,72 @@
-// The engine's view of a list box: something to empty, add entries to, read
-// entries back from, and give a horizontal scroll range. The main window's Qt
-// lists implement it; MemoryListBox is the engine's own, for tests and tools.
+// The data of one list box of the main window: its entries in list order
+// (sorted as a Windows sorted list box sorts, or in the order they came),
+// its selection and current item, and its horizontal scroll range. The
+// engine owns it; a view (ports/pane_port.h) only shows it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-class ListBox {
- public:
-  virtual ~ListBox() = default;
-
-  virtual void resetContent() = 0;
-  // Adds an entry and returns the index it went to (its sorted place in a sorted list).
-  virtual int addString(std::string_view text) = 0;
-  virtual int count() const = 0;
-  // The text of item i, or "" when there is no such item.
-  virtual std::string text(int index) const = 0;
-  // The first entry equal to the text, letter case ignored; -1 when none.
-  virtual int findExact(std::string_view text) const = 0;
-  // Whether the list keeps its entries sorted (fixed when the list is made).
-  virtual bool sorted() const = 0;
-  // The width of a text in pixels with the list's font.
-  virtual int textExtent(std::string_view text) = 0;
-  virtual void setHorizontalExtent(int pixels) = 0;
-  virtual int horizontalExtent() const = 0;
-};
+#include "ports/pane_port.h"
 
 // How a sorted list box orders its entries: by character, ignoring the case of
 // A to Z; a new entry goes after the entries that compare equal to it.
 int CompareListEntries(std::string_view a, std::string_view b);
 
-// Characters are all this many pixels wide in the engine's own list box.
-constexpr int kEngineCharWidth = 8;
+// Without a view every character is this many pixels wide.
+constexpr int kEngineCharWidth = 8;  // as NullListBoxView measures
 
-class MemoryListBox : public ListBox {
+// At most this many selected items are read back at once.
+constexpr int kMaxSelectedItems = 1024;
+
+class ListBox {
  public:
-  explicit MemoryListBox(bool sorted = false, int charWidth = kEngineCharWidth);
+  explicit ListBox(bool sorted = false);
+  ListBox(const ListBox&) = delete;
+  ListBox& operator=(const ListBox&) = delete;
 
-  void resetContent() override;
-  int addString(std::string_view text) override;
-  int count() const override { return static_cast<int>(starts_.size() - 1); }
-  std::string text(int index) const override;
-  int findExact(std::string_view text) const override;
-  bool sorted() const override { return sorted_; }
-  int textExtent(std::string_view text) override;
-  void setHorizontalExtent(int pixels) override { extent_ = pixels; }
-  int horizontalExtent() const override { return extent_; }
+  // The list made anew: empty, and sorted or not from now on.
+  void recreate(bool sorted);
+  // nullptr: shown nowhere, and measured at 8 pixels a character.
+  void attachView(ListBoxView* view);
+
+  void resetContent();
+  // Adds an entry and returns the index it went to (its sorted place in a
+  // sorted list). Inside a fill the entries are sorted only when it ends, and
+  // the index is the entry's place in arrival order.
+  int addString(std::string_view text);
+  // A fill: the entries added until endFill are put in order once, and the
+  // view is told once.
+  void beginFill();
+  void endFill();
+
+  int count() const { return static_cast<int>(starts_.size() - 1); }
+  // The text of item i, or "" when there is no such item.
+  std::string text(int index) const;
+  std::string_view textView(int index) const;
+  // The first entry equal to the text, letter case ignored; -1 when none.
+  int findExact(std::string_view text) const;
+  bool sorted() const { return sorted_; }
+
+  // The width of a text in pixels with the list's font.
+  int textExtent(std::string_view text);
+  void setHorizontalExtent(int pixels);
+  int horizontalExtent() const { return extent_; }
+
+  // Selection (extended selection: any set of items) and the current item.
+  // An index of -1 selects or deselects every item.
+  void setSel(bool selected, int index);
+  void selectRange(int first, int last, bool selected);  // first..last inclusive
+  bool isSelected(int index) const;
+  int selCount() const { return selected_; }
+  // The selected items in list order, at most `max` of them; costs no more
+  // than the items it returns.
+  std::vector<int> selectedItems(int max = kMaxSelectedItems) const;
+  void setCurSel(int index);  // -1: none
+  int curSel() const { return current_; }
 
   // The entries in list order.
   std::vector<std::string> entries() const;
@@ -58,12 +77,20 @@ class MemoryListBox : public ListBox {
   std::string_view item(uint32_t i) const {
     return {chars_.data() + starts_[i], static_cast<size_t>(starts_[i + 1] - starts_[i])};
   }
-  std::string_view at(int index) const { return item(sorted_ ? order_[index] : static_cast<uint32_t>(index)); }
+  std::string_view at(int index) const { return item(sorted_ ? order_[static_cast<size_t>(index)] : static_cast<uint32_t>(index)); }
+  void clearSelection();
+  void sortFilled();
 
   bool sorted_;
-  int charWidth_;
+  bool filling_ = false;
+  uint32_t fillStart_ = 0;  // entries of order_ before this were in order when the fill began
   int extent_ = 0;
   int measures_ = 0;
+  int current_ = -1;
+  // Selected items as ordered, disjoint ranges [first, last).
+  std::vector<std::pair<int, int>> ranges_;
+  int selected_ = 0;
+  ListBoxView* view_ = nullptr;
   // All entries' characters in one block, entry i from starts_[i] to
   // starts_[i + 1]: a listing of a million entries costs no allocation per
   // entry. A sorted list keeps its order as indices into them.
@@ -71,3 +98,6 @@ class MemoryListBox : public ListBox {
   std::vector<uint32_t> starts_{0};
   std::vector<uint32_t> order_;
 };
+
+// The lists of the tests and tools are the engine's own.
+using MemoryListBox = ListBox;
