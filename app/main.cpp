@@ -14,6 +14,7 @@
 #include "ui/qt_screen.h"
 #include "ports/null_ports.h"
 #include "ui/qt_services.h"
+#include "shell/reset_engine.h"
 #include "shell/startup.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   ChooseOffscreenWithoutDisplay();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QtServices services;
+  InstallEngineHooks();
 
   int code = StartWinsock();
   bool transferFailed = false;

@@ -26,7 +26,6 @@ void ResetLogon() {
 
 namespace {
 
-constexpr const char* kProgramCaption = "Ferrix";
 constexpr const char* kFailLogon = "logon failure, so quitting";
 constexpr const char* kFailFirewall = "Firewall logon failure, so quitting";
 constexpr const char* kFailDestination = "Connect to final destination failed, so quitting";
@@ -261,7 +260,7 @@ SOCKET Logon(SessionProfile& profile) {
   } else {
     serverCaps.serverCapsKnown = 0;
   }
-  commandPort().setMainTitle(std::string(kProgramCaption) + " " + profile.host);
+  commandPort().setMainTitle(std::string(kMainCaption) + " " + profile.host);
   if (settings.BELL) promptPort().beep(MB_ICONASTERISK);
   return s;
 }

@@ -8,7 +8,6 @@
 #include "core/message_log.h"
 #include "listing/listing_state.h"
 #include "platform/local_files.h"
-#include "shell/prompts.h"
 
 ListingCache listingCache;
 std::string listingFile;
@@ -44,10 +43,6 @@ void DropOldestEntry() {
   --c.count;
   c.entries[c.count] = ListingCacheEntry{};
 }
-
-// The history prompt offers the cache's directories wherever the cache is
-// part of the program.
-[[maybe_unused]] const bool historySourceInstalled = (SetPromptHistorySource(&ListingCacheDirectories), true);
 
 }  // namespace
 

@@ -6,14 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "listing/file_pane.h"
 #include "listing/listing_line_reader.h"
-
-// A file entry with LONGDIR on: the name padded to 12 characters, the
-// separator, then the information text.
-constexpr const char* kEntrySeparator = "\t| ";
-constexpr int kEntryNameWidth = 12;
-// The file list scrolls this many layout units beyond its widest entry.
-constexpr int kExtentMarginUnits = 12;
 
 // One line (zero-terminated, trailing blanks already stripped, `length` its
 // strlen) of a listing: decides whether it names a directory, a file or

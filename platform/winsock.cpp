@@ -254,6 +254,13 @@ int getprotobyname(const char* name) {
 
 void SetHostResolver(HostResolver r) { resolver = std::move(r); }
 
+void ResetWinsock() {
+  lastError = 0;
+  blockingDepth = 0;
+  cancelRequested = false;
+  resolver = {};
+}
+
 bool WSAIsBlocking() { return blockingDepth > 0; }
 
 int WSACancelBlockingCall() {

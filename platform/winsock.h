@@ -105,6 +105,8 @@ int getprotobyname(const char* name);     // protocol number, or -1
 // Tests replace the name look-up to see whether it is asked at all.
 using HostResolver = std::function<std::optional<std::vector<uint32_t>>(const char* name)>;
 void SetHostResolver(HostResolver resolver);  // empty restores the system's
+// Back to the start: no error, no call waiting or cancelled, the system's resolver.
+void ResetWinsock();
 
 // True while a blocking call waits (in this program's one thread, at most one).
 bool WSAIsBlocking();

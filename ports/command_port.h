@@ -5,6 +5,11 @@
 
 #include <string_view>
 
+// The main window's caption while unconnected, and the connect button's two captions.
+constexpr const char* kMainCaption = "Ferrix";
+constexpr const char* kConnectCaption = "&Connect";
+constexpr const char* kCloseCaption = "&Close";
+
 class CommandPort {
  public:
   virtual ~CommandPort() = default;
@@ -18,6 +23,8 @@ class CommandPort {
   virtual void busyChanged(bool busy) = 0;
   // Runs a main-window command at once, as the window's own command would.
   virtual void sendCommand(int command) = 0;
+  // Closes the main window, which ends the program.
+  virtual void closeMainWindow() = 0;
 };
 
 CommandPort& commandPort();

@@ -74,3 +74,7 @@ constexpr int kQuoteCommand = 1310;
 constexpr int kRetrCommand = 1311;
 constexpr int kRmdCommand = 1312;
 constexpr int kStorCommand = 1314;
+
+// The list boxes' notifications that come with their command.
+constexpr int kListSelectionChange = 1;
+constexpr int kListDoubleClick = 2;

@@ -15,12 +15,14 @@ class NullStatusPort : public StatusPort {
   void setPreviousStatus(std::string_view) override {}
   bool logWindowOpen() const override { return false; }
   void addLogWindowLine(std::string_view) override {}
+  void showLogWindow() override {}
 };
 
 class NullPanePort : public PanePort {
  public:
   void setLocalDirText(std::string_view) override {}
   void setRemoteDirText(std::string_view) override {}
+  std::string maskFieldText(bool) const override { return {}; }
   void applyListFont() override {}
   void acceptDroppedFiles(bool) override {}
 };
@@ -33,6 +35,7 @@ class NullCommandPort : public CommandPort {
   void setMainTitle(std::string_view) override {}
   void busyChanged(bool) override {}
   void sendCommand(int) override {}
+  void closeMainWindow() override {}
 };
 
 class NullPromptPort : public PromptPort {

@@ -3,6 +3,7 @@
 // window, and the view of each list box's data.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 class PanePort {
@@ -10,6 +11,8 @@ class PanePort {
   virtual ~PanePort() = default;
   virtual void setLocalDirText(std::string_view text) = 0;
   virtual void setRemoteDirText(std::string_view text) = 0;
+  // What the user typed into a pane's mask field.
+  virtual std::string maskFieldText(bool remote) const = 0;
   // The lists' font changed (the FONT setting and the custom font): the four
   // lists and the two mask fields take it.
   virtual void applyListFont() = 0;

@@ -13,6 +13,8 @@ class StatusPort {
   // The Message Log window's list, while that window is open.
   virtual bool logWindowOpen() const = 0;
   virtual void addLogWindowLine(std::string_view text) = 0;
+  // Opens the Message Log window (or raises it when it is open).
+  virtual void showLogWindow() = 0;
 };
 
 StatusPort& statusPort();

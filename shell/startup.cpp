@@ -16,7 +16,7 @@
 #include "ports/prompt_port.h"
 
 StartupState startup;
-uint16_t unitX = 0, unitY = 0;
+
 
 namespace {
 
@@ -262,5 +262,5 @@ void SetShutdownListingCacheClear(void (*clearListingCache)()) {
 
 void ResetStartup() {
   startup = StartupState{};
-  unitX = unitY = 0;
+
 }

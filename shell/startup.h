@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing/file_pane.h"
 #include "ports/commands.h"
 
 constexpr const char* kProgramName = "Ferrix";
@@ -30,9 +31,6 @@ struct StartupState {
   uint16_t baseUnitX = 0, baseUnitY = 0;  // the system's dialog base units
 };
 extern StartupState startup;
-// The main window's layout units: start-up sets them to the dialog base units,
-// the layout shrinks them when the window is too small.
-extern uint16_t unitX, unitY;
 
 // What the window layer does once the settings are read.
 struct StartupPlan {

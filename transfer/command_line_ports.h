@@ -34,6 +34,7 @@ class FailureWatch : public StatusPort {
   void setPreviousStatus(std::string_view text) override { inner_.setPreviousStatus(text); }
   bool logWindowOpen() const override { return inner_.logWindowOpen(); }
   void addLogWindowLine(std::string_view text) override { inner_.addLogWindowLine(text); }
+  void showLogWindow() override { inner_.showLogWindow(); }
 
  private:
   StatusPort& inner_;

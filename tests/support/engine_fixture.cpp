@@ -8,17 +8,7 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
-#include "ftp/control_connection.h"
-#include "ftp/logon.h"
-#include "ftp/server_types.h"
-#include "listing/listing_cache.h"
-#include "listing/listing_state.h"
-#include "listing/remote_listing.h"
-#include "profiles/session_profile.h"
-#include "transfer/send.h"
-#include "transfer/transfer_progress.h"
-#include "shell/prompts.h"
-#include "shell/startup.h"
+#include "shell/reset_engine.h"
 
 namespace {
 
@@ -36,20 +26,7 @@ void EngineTest::SetUp() {
   iniPath = dir + "/Ferrix.INI";
   helpPath = dir + "/Ferrix.hlp";
   extPath = dir + "/Ferrix.EXT";
-  ResetSettings();
-  ResetMessageLog();
-  ResetPrompts();
-  ResetControlConnection();
-  ResetServerCaps();
-  ResetLogon();
-  ResetProfiles();
-  ResetListingState();
-  ResetListingCache();
-  ResetRemoteListing();
-  ResetStartup();
-  ResetTransferProgress();
-  ResetTransferDrivers();
-  RemoveAllPorts();
+  ResetEngine();
   fake.install();
   platform::InstallTimerService(&clock);
   winsock::InstallBlockingWait(&wait);
@@ -57,12 +34,8 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
   if (tmpdirSet_) hadTmpdir_ ? ::setenv("TMPDIR", savedTmpdir_.c_str(), 1) : ::unsetenv("TMPDIR");
-  ResetControlConnection();
-  ResetListingCache();
-  winsock::InstallBlockingWait(nullptr);
-  platform::InstallTimerService(nullptr);
-  RemoveAllPorts();
-  winsock::SetHostResolver({});
+  // Sockets and cached listing files go with the rest.
+  ResetEngine();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

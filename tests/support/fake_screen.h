@@ -33,20 +33,25 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
   std::vector<std::pair<int, bool>> checked;
   std::string title;
   std::string localDir, remoteDir;
+  std::string localMaskField, remoteMaskField;
   int listFontChanges = 0;
   std::optional<bool> acceptsDrops;
   std::vector<bool> busyChanges;
   std::vector<unsigned> beeps;
   std::vector<unsigned> helpTopics;
   std::vector<int> commands;  // sent to the main window
+  int logWindowShown = 0;
+  int mainWindowClosed = 0;
 
   void setNewestStatus(std::string_view t) override { newest = t; }
   void setPreviousStatus(std::string_view t) override { previous = t; }
   bool logWindowOpen() const override { return logOpen; }
   void addLogWindowLine(std::string_view t) override { logWindow.emplace_back(t); }
+  void showLogWindow() override { ++logWindowShown; }
 
   void setLocalDirText(std::string_view t) override { localDir = t; }
   void setRemoteDirText(std::string_view t) override { remoteDir = t; }
+  std::string maskFieldText(bool remote) const override { return remote ? remoteMaskField : localMaskField; }
   void applyListFont() override { ++listFontChanges; }
   void acceptDroppedFiles(bool accept) override { acceptsDrops = accept; }
 
@@ -56,6 +61,7 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
   void setMainTitle(std::string_view t) override { title = t; }
   void busyChanged(bool busy) override { busyChanges.push_back(busy); }
   void sendCommand(int command) override { commands.push_back(command); }
+  void closeMainWindow() override { ++mainWindowClosed; }
 
   int runPrompt(PromptKind kind, std::string_view question, std::string_view initial,
                 uint16_t helpTopic, std::string& answer) override {

@@ -1,0 +1,81 @@
+#include "listing/file_pane.h"
+
+#include "ftp/control_connection.h"
+#include "ftp/server_types.h"
+#include "ports/command_port.h"
+#include "ports/commands.h"
+
+FilePane localPane{true, kDefaultLocalMask};
+FilePane remotePane{false, ""};
+uint16_t unitX = 0, unitY = 0;
+
+void FilePane::reset() {
+  dirList.recreate(true);
+  fileList.recreate(sortedFiles_);
+  mask = defaultMask_;
+  widestEntry = 0;
+}
+
+void AddFileEntry(FilePane& pane, std::string_view entry) {
+  ListBox& list = pane.fileList;
+  list.addString(entry);
+  if (static_cast<int>(entry.size()) > pane.widestEntry) {
+    pane.widestEntry = static_cast<int>(entry.size());
+    list.setHorizontalExtent(list.textExtent(entry) + kExtentMarginUnits * unitX);
+  }
+}
+
+std::string ListEntryName(const ListBox& list, int index) {
+  std::string_view text = list.textView(index);
+  text = text.substr(0, text.find(kEntrySeparator));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+namespace {
+
+struct ButtonRule {
+  unsigned part;
+  int command;
+  bool (*enabled)();
+};
+
+bool Connected() { return control.connected == 1; }
+int LocalFilesSelected() { return localPane.fileList.selCount(); }
+int RemoteFilesSelected() { return remotePane.fileList.selCount(); }
+
+// Buttons never named here (local ChgDir, MkDir, Refresh, DirInfo) are
+// never disabled.
+constexpr ButtonRule kButtonRules[] = {
+    {kLocalDirButtons, kLocalRmDirCommand, [] { return localPane.dirList.curSel() != -1; }},
+    {kLocalFileButtons, kLocalViewCommand, [] { return LocalFilesSelected() == 1; }},
+    {kLocalFileButtons, kLocalExecCommand, [] { return LocalFilesSelected() == 1; }},
+    {kLocalFileButtons, kLocalRenameCommand, [] { return LocalFilesSelected() == 1; }},
+    {kLocalFileButtons, kLocalDeleteCommand, [] { return LocalFilesSelected() >= 1; }},
+    {kRemoteDirButtons, kRemoteRmDirCommand,
+     [] { return remotePane.dirList.curSel() != -1 && Connected() && serverCaps.canRemoveDir == 1; }},
+    {kRemoteDirButtons, kRemoteChgDirCommand, Connected},
+    {kRemoteDirButtons, kRemoteMkDirCommand, [] { return Connected() && serverCaps.canMakeDir == 1; }},
+    {kRemoteDirButtons, kSendFilesCommand, Connected},
+    {kRemoteDirButtons, kReceiveFilesCommand, Connected},
+    {kRemoteDirButtons, kRemoteRefreshCommand, Connected},
+    {kRemoteDirButtons, kRemoteDirInfoCommand, Connected},
+    {kRemoteFileButtons, kRemoteViewCommand, [] { return RemoteFilesSelected() == 1; }},
+    {kRemoteFileButtons, kRemoteExecCommand, [] { return RemoteFilesSelected() == 1; }},
+    {kRemoteFileButtons, kRemoteRenameCommand, [] { return RemoteFilesSelected() == 1 && serverCaps.canRename == 1; }},
+    {kRemoteFileButtons, kRemoteDeleteCommand, [] { return RemoteFilesSelected() >= 1 && serverCaps.canDelete == 1; }},
+};
+
+}  // namespace
+
+void UpdatePaneButtons(unsigned parts) {
+  CommandPort& buttons = commandPort();
+  for (const ButtonRule& rule : kButtonRules)
+    if (rule.part & parts) buttons.enableCommand(rule.command, rule.enabled());
+}
+
+void ResetFilePanes() {
+  localPane.reset();
+  remotePane.reset();
+  unitX = unitY = 0;
+}

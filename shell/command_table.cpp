@@ -1,0 +1,261 @@
+#include "shell/command_table.h"
+
+#include <algorithm>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "ftp/remote_commands.h"
+#include "listing/file_pane.h"
+#include "listing/remote_listing.h"
+#include "ports/command_port.h"
+#include "ports/pane_port.h"
+#include "ports/prompt_port.h"
+#include "ports/status_port.h"
+#include "shell/prompts.h"
+#include "transfer/command_line_transfer.h"
+#include "transfer/transfer_mode.h"
+#include "transfer/transfer_progress.h"
+
+ShellState shellState;
+
+namespace {
+
+constexpr uint16_t kHelpCwd = 180;
+constexpr uint16_t kHelpSite = 700;
+constexpr uint16_t kHelpQuote = 710;
+constexpr uint16_t kHelpMakeOrRemoveDir = 650;
+constexpr uint16_t kHelpRetr = 640;
+constexpr uint16_t kHelpStor = 630;
+
+// A command whose work comes with a later part of the program: it arrives
+// through the same dispatch and does nothing yet.
+void NotBuiltYet(const CommandRequest& r) {
+  shellState.lastUnbuiltCommand = r.command;
+  LogPrintf("[%d] command not available yet", r.command);
+}
+
+void Nothing(const CommandRequest&) {}
+
+void ShowMode(const CommandRequest&) {
+  const uint16_t mode = transferMode();
+  CommandPort& buttons = commandPort();
+  buttons.setCommandChecked(kAsciiModeCommand, mode == 'A');
+  buttons.setCommandChecked(kBinaryModeCommand, mode == 'I');
+  buttons.setCommandChecked(kL8ModeCommand, mode == 'L');
+}
+
+template <char Mode>
+void SetMode(const CommandRequest& r) {
+  transferMode() = Mode;
+  ShowMode(r);
+}
+
+// The mask a pane's field holds, cut to what the pane keeps.
+void TakeMask(FilePane& pane, bool remote, std::size_t size) {
+  pane.mask = panePort().maskFieldText(remote).substr(0, size - 1);
+}
+
+// The directory lists: a double click changes into the entry, anything else
+// only brings the buttons up to date.
+void LocalDirList(const CommandRequest& r) {
+  if (r.notification != kListDoubleClick) return UpdatePaneButtons(kLocalDirButtons);
+  TakeMask(localPane, false, kLocalMaskSize);
+  NotBuiltYet(r);  // ChangeDirectory of the local pane
+}
+
+void RemoteDirList(const CommandRequest& r) {
+  if (r.notification != kListDoubleClick) return UpdatePaneButtons(kRemoteDirButtons);
+  TakeMask(remotePane, true, kRemoteMaskSize);
+  NotBuiltYet(r);  // ChangeDirectory of the remote pane
+}
+
+// The file lists: a double click transfers or views by DBLCLK; with DBLCLK 2,
+// or for any other notification, only the buttons follow.
+void FileList(const CommandRequest& r, int transfer, int view, unsigned buttons) {
+  if (r.notification == kListDoubleClick && settings.DBLCLK == 0) {
+    DispatchCommand(transfer);
+  } else if (r.notification == kListDoubleClick && settings.DBLCLK == 1) {
+    DispatchCommand(view);
+  } else {
+    UpdatePaneButtons(buttons);
+  }
+}
+void LocalFileList(const CommandRequest& r) {
+  FileList(r, kSendFilesCommand, kLocalViewCommand, kLocalFileButtons);
+}
+void RemoteFileList(const CommandRequest& r) {
+  FileList(r, kReceiveFilesCommand, kRemoteViewCommand, kRemoteFileButtons);
+}
+
+void LocalChgDir(const CommandRequest&) { DispatchCommand(kLocalDirListCommand, kListDoubleClick); }
+void RemoteChgDir(const CommandRequest&) { DispatchCommand(kRemoteDirListCommand, kListDoubleClick); }
+
+void TransferFiles(const CommandRequest& r) {
+  NotBuiltYet(r);  // SendSelectedFiles or ReceiveSelectedFiles
+  UpdatePaneButtons();
+}
+
+void LocalRefresh(const CommandRequest& r) {
+  TakeMask(localPane, false, kLocalMaskSize);
+  NotBuiltYet(r);  // RefreshPane of the local pane
+}
+void RemoteRefresh(const CommandRequest& r) {
+  TakeMask(remotePane, true, kRemoteMaskSize);
+  NotBuiltYet(r);  // RefreshPane of the remote pane
+}
+
+void CloseMainWindow(const CommandRequest&) { commandPort().closeMainWindow(); }
+void HelpContents(const CommandRequest&) { promptPort().showHelp(0); }
+void ShowLog(const CommandRequest&) { statusPort().showLogWindow(); }
+void Cancel(const CommandRequest&) { CancelTransfer(); }
+
+void RunCommandLineTransfer(const CommandRequest& r) {
+  CommandLineTransfer(r.argument);
+  commandPort().closeMainWindow();
+}
+
+// A prompted command: asks with its help topic; a cancelled prompt sends nothing.
+bool Ask(uint16_t topic, const char* question) {
+  promptHelpTopic = topic;
+  return PromptForText(&inputText, "%s", question) == 1;
+}
+
+void Cwd(const CommandRequest&) {
+  if (Ask(kHelpCwd, "Enter remote directory name:")) ChangeRemoteDir(control.controlSocket, inputText);
+}
+void Pwd(const CommandRequest&) { GetRemoteDir(control.controlSocket); }
+void FtpHelp(const CommandRequest&) { FtpCommand(control.controlSocket, "HELP"); }
+void Syst(const CommandRequest&) { FtpCommand(control.controlSocket, "SYST"); }
+void Site(const CommandRequest&) {
+  if (Ask(kHelpSite, "Enter SITE string:")) FtpCommand(control.controlSocket, "SITE %s", inputText.c_str());
+}
+void Quote(const CommandRequest&) {
+  if (Ask(kHelpQuote, "Enter command for remote host:")) SendUserCommand(control.controlSocket, inputText);
+}
+void Mkd(const CommandRequest&) {
+  if (Ask(kHelpMakeOrRemoveDir, "Enter remote directory name:")) MakeRemoteDir(control.controlSocket, inputText);
+}
+void Rmd(const CommandRequest&) {
+  if (Ask(kHelpMakeOrRemoveDir, "Enter remote directory name:")) RemoveRemoteDir(control.controlSocket, inputText);
+}
+void TypedListing(const CommandRequest& r) {
+  int result = ReceiveListing(control.controlSocket, r.command == kListCommand ? "LIST" : "NLST");
+  if (result == 2) NotBuiltYet(r);  // the viewer on the listing file
+}
+
+constexpr CommandDef kCommands[] = {
+    {kHostDialogCommand, "none", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalDirListCommand, "local directory list", 0, WhenBusy::Ignored, LocalDirList},
+    {kLocalFileListCommand, "local file list", 0, WhenBusy::Ignored, LocalFileList},
+    {kRemoteDirListCommand, "remote directory list", 0, WhenBusy::Ignored, RemoteDirList},
+    {kRemoteFileListCommand, "remote file list", 0, WhenBusy::Ignored, RemoteFileList},
+    {kLocalChgDirCommand, "local \"ChgDir\"", 0, WhenBusy::Ignored, LocalChgDir},
+    {kRemoteChgDirCommand, "remote \"ChgDir\"", 0, WhenBusy::Ignored, RemoteChgDir},
+    {kLocalMkDirCommand, "local \"MkDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kRemoteMkDirCommand, "remote \"MkDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalRmDirCommand, "local \"RmDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kRemoteRmDirCommand, "remote \"RmDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kSendFilesCommand, "\"-->\" or \"Send\", \">\", Alt+S", 0, WhenBusy::Ignored, TransferFiles},
+    {kReceiveFilesCommand, "\"<--\" or \"Receive\", \"<\", Alt+R", 0, WhenBusy::Ignored, TransferFiles},
+    {kLocalViewCommand, "local \"View\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kRemoteViewCommand, "remote \"View\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalExecCommand, "local \"Exec\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kRemoteExecCommand, "remote \"Exec\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalRefreshCommand, "local \"Refresh\"", 0, WhenBusy::Ignored, LocalRefresh},
+    {kRemoteRefreshCommand, "remote \"Refresh\"", 0, WhenBusy::Ignored, RemoteRefresh},
+    {kLocalDeleteCommand, "local \"Delete\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kRemoteDeleteCommand, "remote \"Delete\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalRenameCommand, "local \"Rename\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kRemoteRenameCommand, "remote \"Rename\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalDirInfoCommand, "local \"DirInfo\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kRemoteDirInfoCommand, "remote \"DirInfo\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kAsciiModeCommand, "\"ASCII\"", 0, WhenBusy::Ignored, SetMode<'A'>},
+    {kAsciiModeAltCommand, "none", 0, WhenBusy::Ignored, SetMode<'A'>},
+    {kBinaryModeCommand, "\"Binary\"", 0, WhenBusy::Ignored, SetMode<'I'>},
+    {kBinaryModeAltCommand, "none", 0, WhenBusy::Ignored, SetMode<'I'>},
+    {kL8ModeCommand, "\"L 8\"", 0, WhenBusy::Ignored, SetMode<'L'>},
+    {kL8ModeAltCommand, "none", 0, WhenBusy::Ignored, SetMode<'L'>},
+    {kShowModeCommand, "posted or sent by the program", 0, WhenBusy::Ignored, ShowMode},
+    {kConnectCommand, "\"&Connect\" (or \"&Close\"), Alt+C, start-up", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kMenuConnectCommand, "pop-up \"&Connect\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kMenuCloseCommand, "pop-up \"C&lose\"", 0, WhenBusy::Aborts, NotBuiltYet},
+    {kCancelCommand, "Alt+N, the progress dialog", 0, WhenBusy::Acts, Cancel},
+    {kAbortCommand, "none", 0, WhenBusy::Aborts, Nothing},
+    {kExitCommand, "\"E&xit\", Alt+X, pop-up \"E&xit\"", 0, WhenBusy::Aborts, CloseMainWindow},
+    {kExitAltCommand, "none", 0, WhenBusy::Aborts, CloseMainWindow},
+    {kAboutCommand, "\"&About\", Alt+A", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kMenuAboutCommand, "pop-up \"A&bout\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kHelpCommand, "\"&Help\", Alt+H, pop-up \"&Help\"", 0, WhenBusy::Ignored, HelpContents},
+    {kLogWindowCommand, "\"&LogWnd\", Alt+L", 0, WhenBusy::Ignored, ShowLog},
+    {kShowLogCommand, "pop-up \"&Show log...\"", 0, WhenBusy::Ignored, ShowLog},
+    {kOptionsCommand, "\"&Options\", Alt+O", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kMenuOptionsCommand, "pop-up \"&Options...\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kAssociateCommand, "pop-up \"&Associate...\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kCommandLineTransferCommand, "posted by start-up", 0, WhenBusy::Ignored, RunCommandLineTransfer},
+    {kCwdCommand, "pop-up \"CWD\"", kHelpCwd, WhenBusy::Ignored, Cwd},
+    {kPwdCommand, "pop-up \"PWD\"", 0, WhenBusy::Ignored, Pwd},
+    {kFtpHelpCommand, "pop-up \"HELP\"", 0, WhenBusy::Ignored, FtpHelp},
+    {kSystCommand, "pop-up \"SYST\"", 0, WhenBusy::Ignored, Syst},
+    {kSiteCommand, "pop-up \"SITE\"", kHelpSite, WhenBusy::Ignored, Site},
+    {kQuoteCommand, "pop-up \"QUOTE\"", kHelpQuote, WhenBusy::Ignored, Quote},
+    {kListCommand, "pop-up \"LIST\"", 0, WhenBusy::Ignored, TypedListing},
+    {kNlstCommand, "pop-up \"NLST\"", 0, WhenBusy::Ignored, TypedListing},
+    {kMkdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, Mkd},
+    {kRmdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, Rmd},
+    {kRetrCommand, "pop-up \"RETR\"", kHelpRetr, WhenBusy::Ignored, NotBuiltYet},
+    {kStorCommand, "pop-up \"STOR\"", kHelpStor, WhenBusy::Ignored, NotBuiltYet},
+};
+
+}  // namespace
+
+std::span<const CommandDef> CommandTable() { return kCommands; }
+
+const CommandDef* FindCommand(int command) {
+  auto* end = std::end(kCommands);
+  auto* def = std::find_if(std::begin(kCommands), end, [command](const CommandDef& d) { return d.command == command; });
+  return def == end ? nullptr : def;
+}
+
+int DispatchCommand(int command, int notification, std::string_view argument) {
+  const CommandDef* def = FindCommand(command);
+  if (!def) return 0;
+  if (control.busyCount != 0) {
+    switch (def->whenBusy) {
+      case WhenBusy::Ignored:
+        return 0;
+      case WhenBusy::Aborts:
+        AbortSession(command);
+        return 1;
+      case WhenBusy::Acts:
+        break;
+    }
+  }
+  def->action(CommandRequest{command, notification, argument});
+  return 1;
+}
+
+void AbortSession(int command) {
+  ControlConnection& c = control;
+  c.cancelFlag = 1;
+  if (shellState.closingInProgress) return;
+  shellState.closingInProgress = 1;
+  if (c.dataSocket != -1) c.dataSocket = CloseSocketLogged(c.dataSocket);
+  if (c.listenSocket != -1) c.listenSocket = CloseSocketLogged(c.listenSocket);
+  if (c.controlSocket != -1) {
+    FtpCommand(c.controlSocket, "QUIT");
+    c.controlSocket = CloseSocketLogged(c.controlSocket);
+    c.connected = 0;
+  }
+  shellState.closingInProgress = 0;
+  CommandPort& window = commandPort();
+  window.setMainTitle(kMainCaption);
+  window.setCommandCaption(kConnectCommand, kConnectCaption);
+  UpdatePaneButtons(kRemoteButtons);
+  if (command == kExitCommand || command == kExitAltCommand)
+    window.closeMainWindow();
+  else
+    FetchRemoteListing();
+}
+
+void ResetShellState() { shellState = ShellState{}; }

@@ -1,0 +1,57 @@
+// The main window's commands as one table: every command number with where it
+// comes from, its help topic, what it does while a network operation is in
+// progress, and its action; and the one dispatch that every button, menu
+// item, key and posted command ends in.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ports/commands.h"
+
+// What a command does while busyCount is above 0.
+enum class WhenBusy : uint8_t {
+  Ignored,  // dropped without a message
+  Acts,     // the cancel command: acts at any time
+  Aborts,   // takes the abort path
+};
+
+struct CommandRequest {
+  int command;
+  int notification;          // a list box's notification, else 0
+  std::string_view argument; // the command line of 7654
+};
+using CommandAction = void (*)(const CommandRequest&);
+
+struct CommandDef {
+  int command;
+  const char* source;  // the control, menu item or key that sends it; "none" when nothing does
+  uint16_t helpTopic;  // of its prompt; 0 when it has none
+  WhenBusy whenBusy;
+  CommandAction action;
+};
+
+std::span<const CommandDef> CommandTable();
+const CommandDef* FindCommand(int command);
+
+// The main window's command: applies the busy rule and runs the command's
+// action. Returns 1 when a command of the table ran, 0 when it was ignored
+// or is no command of the table.
+int DispatchCommand(int command, int notification = 0, std::string_view argument = {});
+
+// State of the shell's commands.
+struct ShellState {
+  // Set while the abort path or a disconnect closes the connection, so that
+  // a second closing that arrives meanwhile does nothing more.
+  uint16_t closingInProgress = 0;
+  // Commands whose action has not been built yet, as they arrived.
+  int lastUnbuiltCommand = 0;
+};
+extern ShellState shellState;
+void ResetShellState();
+
+// The abort path: cancels what runs, closes every socket (QUIT on the control
+// connection), and puts the window back to unconnected.
+void AbortSession(int command);
