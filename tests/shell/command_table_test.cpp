@@ -1,0 +1,156 @@
+// The main window's commands: one table, the busy rule, the abort path, the
+// mode buttons, the list boxes' double clicks and the prompted commands.
+#include "shell/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/config_store.h"
+#include "ftp/control_connection.h"
+#include "ftp/server_types.h"
+#include "listing/file_pane.h"
+#include "shell/prompts.h"
+#include "transfer/transfer_mode.h"
+#include "tests/support/wire_test.h"
+
+namespace {
+
+using namespace ftptest;
+
+TEST(CommandTable, HoldsEveryCommandOnce) {
+  std::set<int> seen;
+  for (const CommandDef& def : CommandTable()) {
+    EXPECT_TRUE(seen.insert(def.command).second) << def.command;
+    EXPECT_NE(def.action, nullptr) << def.command;
+    EXPECT_EQ(FindCommand(def.command), &def);
+  }
+  EXPECT_EQ(FindCommand(12345), nullptr);
+  // While busy only the cancel command and the four abort commands act.
+  std::set<int> actWhileBusy;
+  for (const CommandDef& def : CommandTable())
+    if (def.whenBusy != WhenBusy::Ignored) actWhileBusy.insert(def.command);
+  EXPECT_EQ(actWhileBusy, (std::set<int>{kCancelCommand, kAbortCommand, kExitCommand, kMenuCloseCommand,
+                                         kExitAltCommand}));
+}
+
+class CommandDispatchTest : public ScriptedServerTest {};
+
+TEST_F(CommandDispatchTest, WhileBusyOnlyCancelAndTheAbortCommandsAct) {
+  Serve({});
+  fake.busyChanges.clear();
+  {
+    BusyScope busy;
+    for (int command : {kRemoteChgDirCommand, kOptionsCommand, kSystCommand, kAsciiModeCommand, kHelpCommand})
+      EXPECT_EQ(DispatchCommand(command), 0) << command;
+    EXPECT_TRUE(fake.helpTopics.empty());
+    EXPECT_TRUE(fake.checked.empty());
+
+    EXPECT_EQ(DispatchCommand(kCancelCommand), 1);
+    EXPECT_EQ(control.cancelFlag, 1);
+    control.cancelFlag = 0;
+
+    // A second abort while the first one closes only cancels.
+    shellState.closingInProgress = 1;
+    EXPECT_EQ(DispatchCommand(kExitCommand), 1);
+    EXPECT_EQ(control.cancelFlag, 1);
+    EXPECT_NE(control.controlSocket, -1);
+    shellState.closingInProgress = 0;
+
+    EXPECT_EQ(DispatchCommand(kExitCommand), 1);
+  }
+  // The abort path closed the connection and put the window back.
+  EXPECT_EQ(control.controlSocket, -1);
+  EXPECT_EQ(control.connected, 0);
+  EXPECT_EQ(fake.title, "Ferrix");
+  ASSERT_FALSE(fake.captions.empty());
+  EXPECT_EQ(fake.captions.back(), (std::pair<int, std::string>{kConnectCommand, "&Connect"}));
+  EXPECT_EQ(fake.mainWindowClosed, 1);
+  EXPECT_EQ(shellState.closingInProgress, 0);
+  // The wait cursor came and went once.
+  EXPECT_EQ(fake.busyChanges, (std::vector<bool>{true, false}));
+  EndServer();
+}
+
+TEST_F(CommandDispatchTest, TheModeCommandsSetTheModeAndTheButtonsFollow) {
+  struct Case {
+    int command;
+    uint16_t mode;
+  } cases[] = {{kBinaryModeCommand, 'I'}, {kL8ModeAltCommand, 'L'}, {kAsciiModeCommand, 'A'}};
+  for (const Case& c : cases) {
+    fake.checked.clear();
+    EXPECT_EQ(DispatchCommand(c.command), 1);
+    EXPECT_EQ(transferMode(), c.mode);
+    EXPECT_EQ(fake.checked, (std::vector<std::pair<int, bool>>{{kAsciiModeCommand, c.mode == 'A'},
+                                                               {kBinaryModeCommand, c.mode == 'I'},
+                                                               {kL8ModeCommand, c.mode == 'L'}}));
+  }
+}
+
+TEST_F(CommandDispatchTest, AFileDoubleClickFollowsDblclk) {
+  struct Case {
+    uint16_t dblclk;
+    int list;
+    int reached;  // the command the double click became; 0 for the buttons only
+  } cases[] = {
+      {0, kRemoteFileListCommand, kReceiveFilesCommand}, {1, kRemoteFileListCommand, kRemoteViewCommand},
+      {2, kRemoteFileListCommand, 0},                    {0, kLocalFileListCommand, kSendFilesCommand},
+      {1, kLocalFileListCommand, kLocalViewCommand},     {2, kLocalFileListCommand, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list * 10 + c.dblclk);
+    settings.DBLCLK = c.dblclk;
+    shellState.lastUnbuiltCommand = 0;
+    fake.enabled.clear();
+    DispatchCommand(c.list, kListDoubleClick);
+    EXPECT_EQ(shellState.lastUnbuiltCommand, c.reached);
+    if (c.reached == 0) {
+      EXPECT_FALSE(fake.enabled.empty());
+    }
+  }
+}
+
+TEST_F(CommandDispatchTest, ADirectoryDoubleClickTakesTheMaskAnyOtherNotificationTheButtons) {
+  fake.remoteMaskField = "*.txt and far more than nineteen";
+  DispatchCommand(kRemoteDirListCommand, kListSelectionChange);
+  EXPECT_EQ(remotePane.mask, "");
+  EXPECT_EQ(fake.enabled.front(), (std::pair<int, bool>{kRemoteRmDirCommand, false}));
+  DispatchCommand(kRemoteChgDirCommand);
+  EXPECT_EQ(remotePane.mask, "*.txt and far more ");
+  EXPECT_EQ(shellState.lastUnbuiltCommand, kRemoteDirListCommand);
+}
+
+TEST_F(CommandDispatchTest, PromptedCommandsAskWithTheirTopicAndSendOnlyWhenConfirmed) {
+  Serve({on("CWD pub", "250 ok\r\n"), on("SITE idle 60", "200 ok\r\n"), on("SYST", "215 UNIX Type: L8\r\n")});
+  fake.answers = {std::nullopt, "pub", std::nullopt, "idle 60", std::nullopt};
+  DispatchCommand(kCwdCommand);   // cancelled: nothing sent
+  DispatchCommand(kCwdCommand);
+  DispatchCommand(kSiteCommand);  // cancelled
+  DispatchCommand(kSiteCommand);
+  DispatchCommand(kQuoteCommand);  // cancelled
+  DispatchCommand(kSystCommand);
+  ASSERT_EQ(fake.prompts.size(), 5u);
+  EXPECT_EQ(fake.prompts[0].question, "Enter remote directory name:");
+  EXPECT_EQ(fake.prompts[0].helpTopic, 180);
+  EXPECT_EQ(fake.prompts[2].question, "Enter SITE string:");
+  EXPECT_EQ(fake.prompts[2].helpTopic, 700);
+  EXPECT_EQ(fake.prompts[4].question, "Enter command for remote host:");
+  EXPECT_EQ(fake.prompts[4].helpTopic, 710);
+  ExpectTranscript({"CWD pub", "SITE idle 60", "SYST"});
+  EndServer();
+}
+
+TEST_F(CommandDispatchTest, WindowCommandsReachTheirPorts) {
+  DispatchCommand(kHelpCommand);
+  DispatchCommand(kLogWindowCommand);
+  DispatchCommand(kShowLogCommand);
+  DispatchCommand(kExitAltCommand);
+  DispatchCommand(kAbortCommand);  // idle: ignored
+  EXPECT_EQ(fake.helpTopics, std::vector<unsigned>{0});
+  EXPECT_EQ(fake.logWindowShown, 2);
+  EXPECT_EQ(fake.mainWindowClosed, 1);
+}
+
+}  // namespace

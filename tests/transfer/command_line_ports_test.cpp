@@ -1,0 +1,64 @@
+// What the command-line transfer puts in front of the window's ports passes
+// every call through (a forward that is missing or goes to the wrong method
+// shows here), adds standard error to boxes and watches for a failure line.
+#include "transfer/command_line_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_screen.h"
+
+namespace {
+
+TEST(CommandLinePorts, EveryCallReachesThePortBehind) {
+  FakeScreen inner;
+  inner.logOpen = true;
+  inner.answers = {"typed"};
+  inner.boxAnswers = {IDNO};
+  CommandLineBoxes boxes(inner);
+  FailureWatch watch(inner);
+
+  std::string answer;
+  EXPECT_EQ(boxes.runPrompt(PromptKind::Password, "Password:", "x", 85, answer), 1);
+  EXPECT_EQ(answer, "typed");
+  ASSERT_EQ(inner.prompts.size(), 1u);
+  EXPECT_EQ(inner.prompts[0].kind, PromptKind::Password);
+  EXPECT_EQ(inner.prompts[0].question, "Password:");
+  EXPECT_EQ(inner.prompts[0].initial, "x");
+  EXPECT_EQ(inner.prompts[0].helpTopic, 85);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(boxes.messageBox("Delete?", "Ferrix", MB_YESNO), IDNO);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ferrix: Delete?\n");
+  EXPECT_EQ(inner.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.canAsk());
+  boxes.beep(MB_ICONASTERISK);
+  EXPECT_EQ(inner.beeps, std::vector<unsigned>{MB_ICONASTERISK});
+  EXPECT_EQ(boxes.showHelp(630), 1);
+  EXPECT_EQ(inner.helpTopics, std::vector<unsigned>{630});
+
+  watch.setNewestStatus("newest");
+  watch.setPreviousStatus("previous");
+  EXPECT_TRUE(watch.logWindowOpen());
+  watch.addLogWindowLine("line");
+  watch.showLogWindow();
+  EXPECT_EQ(inner.newest, "newest");
+  EXPECT_EQ(inner.previous, "previous");
+  EXPECT_EQ(inner.logWindow, std::vector<std::string>{"line"});
+  EXPECT_EQ(inner.logWindowShown, 1);
+}
+
+TEST(CommandLinePorts, TheFirstFailureLineAfterTheTransferStartsIsKept) {
+  FakeScreen inner;
+  FailureWatch watch(inner);
+  watch.setNewestStatus("logon failed earlier");
+  EXPECT_EQ(watch.failureLine(), "");
+  watch.watchTransfer();
+  watch.setNewestStatus("150 Opening");
+  watch.setNewestStatus("failed to write file a.bin (28)");
+  watch.setNewestStatus("command longer than 289 characters, not sent");
+  EXPECT_EQ(watch.failureLine(), "failed to write file a.bin (28)");
+}
+
+}  // namespace
