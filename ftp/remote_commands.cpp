@@ -28,7 +28,8 @@ int withFallback(SOCKET s, const char* word, const char* xWord, const std::strin
   return cls;
 }
 
-// A directory behind a password: the answer goes out as the account.
+// A directory behind a password: the answer goes out as the account; a
+// cancelled prompt leaves the account that is there, which goes out too.
 int sendDirectoryAccount(SOCKET s, int cls) {
   std::string& account = currentProfile.account;
   int confirmed;
@@ -37,7 +38,7 @@ int sendDirectoryAccount(SOCKET s, int cls) {
     confirmed = PromptForPassword(&account, "Password required:");
   } while (confirmed && account.empty());
   inputText.clear();
-  if (!confirmed || account.empty()) return cls;
+  if (account.empty()) return cls;
   return FtpCommand(s, "ACCT %s", account.c_str());
 }
 

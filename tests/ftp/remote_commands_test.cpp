@@ -32,6 +32,7 @@ struct CommandCase {
   uint16_t hostType = kHostAuto;
   uint16_t canCdup = 1;
   std::vector<std::optional<std::string>> answers = {};
+  std::string account = "";
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
@@ -101,6 +102,11 @@ const CommandCase kCases[] = {
      .steps = {on("CWD secret", "332 Password required\r\n")},
      .result = 3,
      .answers = {std::nullopt}},
+    {.name = "DirectoryPasswordPromptCancelledSendsTheAccountThere",
+     .call = cd("secret"),
+     .steps = {on("CWD secret", "332 Password required\r\n"), on("ACCT acct7", "250 ok\r\n")},
+     .answers = {std::nullopt},
+     .account = "acct7"},
     {.name = "TypedCommandWithPercentSentUnchanged",
      .call = [](SOCKET s) { return SendUserCommand(s, "SITE CHMOD 644 100%s%d"); },
      .steps = {on("SITE CHMOD 644 100%s%d", "200 ok\r\n")}},
@@ -117,6 +123,7 @@ TEST_P(RemoteCommand, SendsExactlyTheseCommands) {
   ScriptedFtpServer server(greeted(c.steps));
   currentProfile.hostType = c.hostType;
   serverCaps.canCdup = c.canCdup;
+  currentProfile.account = c.account;
   fake.answers.assign(c.answers.begin(), c.answers.end());
   SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
   ASSERT_NE(s, -1);
