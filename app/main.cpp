@@ -37,7 +37,7 @@ void reportStartup(const StartupPlan& plan) {
   std::printf("Window: %d,%d %dx%d, %s\n", plan.placement.left, plan.placement.top,
               plan.placement.width, plan.placement.height, showName(plan.show));
   if (plan.command == kCommandLineTransferCommand)
-    std::printf("First command: %d (transfer \"%s\")\n", plan.command, plan.rest.c_str());
+    std::printf("First command: %d (transfer \"%s\")\n", plan.command, JoinCommandWords(plan.rest).c_str());
   else if (plan.command != 0)
     std::printf("First command: %d (connect)\n", plan.command);
   for (int i = 0; i < messageLog.lineCount; ++i) std::printf("%s\n", messageLog.logLines[i]);
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   if (code == 0) {
     QSize base = DialogBaseUnits();
     SetDialogBaseUnits(static_cast<uint16_t>(base.width()), static_cast<uint16_t>(base.height()));
-    StartupPlan plan = PrepareStartup(JoinCommandLine(argc, argv), false);
+    StartupPlan plan = PrepareStartup(ProgramArguments(argc, argv), false);
     ShowWithBanner(plan.show, [](StartShow) {});
     if (plan.command == kCommandLineTransferCommand) {
       QtProgressView progress;

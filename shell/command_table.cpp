@@ -111,7 +111,7 @@ void ShowLog(const CommandRequest&) { statusPort().showLogWindow(); }
 void Cancel(const CommandRequest&) { CancelTransfer(); }
 
 void RunCommandLineTransfer(const CommandRequest& r) {
-  CommandLineTransfer(r.argument);
+  CommandLineTransfer(r.words ? *r.words : CommandWords{});
   commandPort().closeMainWindow();
 }
 
@@ -217,7 +217,7 @@ const CommandDef* FindCommand(int command) {
   return def == end ? nullptr : def;
 }
 
-int DispatchCommand(int command, int notification, std::string_view argument) {
+int DispatchCommand(int command, int notification, const CommandWords* words) {
   const CommandDef* def = FindCommand(command);
   if (!def) return 0;
   if (control.busyCount != 0) {
@@ -231,7 +231,7 @@ int DispatchCommand(int command, int notification, std::string_view argument) {
         break;
     }
   }
-  def->action(CommandRequest{command, notification, argument});
+  def->action(CommandRequest{command, notification, words});
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_words.h"
 #include "ports/commands.h"
 
 // What a command does while busyCount is above 0.
@@ -21,7 +22,7 @@ enum class WhenBusy : uint8_t {
 struct CommandRequest {
   int command;
   int notification;          // a list box's notification, else 0
-  std::string_view argument; // the command line of 7654
+  const CommandWords* words;  // the command line of 7654, else nullptr
 };
 using CommandAction = void (*)(const CommandRequest&);
 
@@ -39,7 +40,7 @@ const CommandDef* FindCommand(int command);
 // The main window's command: applies the busy rule and runs the command's
 // action. Returns 1 when a command of the table ran, 0 when it was ignored
 // or is no command of the table.
-int DispatchCommand(int command, int notification = 0, std::string_view argument = {});
+int DispatchCommand(int command, int notification = 0, const CommandWords* words = nullptr);
 
 // State of the shell's commands.
 struct ShellState {

@@ -40,36 +40,7 @@ constexpr StartupSetting kStartupSettings[] = {
     {"SBP", false},
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view skipBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view skipWord(std::string_view s) {
-  while (!s.empty() && !isBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-// The next word of s, which moves behind it and the blanks that follow. A
-// word in double quotes may hold blanks.
-std::string takeWord(std::string_view& s) {
-  std::string word;
-  if (!s.empty() && s.front() == '"') {
-    std::size_t close = s.find('"', 1);
-    word = std::string(s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-    s = close == std::string_view::npos ? std::string_view() : skipWord(s.substr(close + 1));
-  } else {
-    std::string_view rest = skipWord(s);
-    word = std::string(s.substr(0, s.size() - rest.size()));
-    s = rest;
-  }
-  s = skipBlanks(s);
-  return word;
-}
-
-bool startsWithOption(std::string_view s, char letter) {
+bool isOption(std::string_view s, char letter) {
   return s.size() >= 2 && s[0] == '-' && (s[1] == letter || s[1] == letter - 'a' + 'A');
 }
 
@@ -118,7 +89,7 @@ void readStartupSettings() {
 // A number as the placement has always been read: blanks, a sign, digits. No
 // digit at all means the part could not be read.
 bool readNumber(std::string_view s, int* out) {
-  s = skipBlanks(s);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
     negative = s.front() == '-';
@@ -146,13 +117,18 @@ void SetDialogBaseUnits(uint16_t x, uint16_t y) {
   startup.baseUnitY = unitY = y;
 }
 
-std::string LoadProgramSettings(std::string_view commandLine) {
+CommandWords LoadProgramSettings(const CommandWords& words) {
   clearStartupProfile();
 
-  std::string_view rest = commandLine;
-  if (startsWithOption(rest, 'i')) {
-    rest = skipBlanks(skipWord(rest));
-    takeIniOption(takeWord(rest));
+  // The word behind an option is its value (the option word itself is
+  // skipped whole, "-ifoo" too).
+  auto rest = words.begin();
+  auto takeValue = [&]() -> std::string {
+    ++rest;
+    return rest == words.end() ? std::string() : *rest++;
+  };
+  if (rest != words.end() && isOption(*rest, 'i')) {
+    takeIniOption(takeValue());
   } else {
     iniPath = LocateProgramFile("Ferrix.INI");
   }
@@ -160,10 +136,7 @@ std::string LoadProgramSettings(std::string_view commandLine) {
   extPath = LocateProgramFile("Ferrix.EXT");
 
   std::string profileName;
-  if (startsWithOption(rest, 'p')) {
-    rest = skipBlanks(skipWord(rest));
-    profileName = takeWord(rest).substr(0, kMaxProfileText);
-  }
+  if (rest != words.end() && isOption(*rest, 'p')) profileName = takeValue().substr(0, kMaxProfileText);
   if (profileName.empty()) {
     const SettingDef* session = FindSetting("SESSION");
     LoadConfigSetting(*session);
@@ -173,7 +146,7 @@ std::string LoadProgramSettings(std::string_view commandLine) {
 
   readStartupSettings();
   LoadSessionProfile(currentProfile);
-  return std::string(rest);
+  return CommandWords(rest, words.end());
 }
 
 WindowPlacement ParseWindowPlacement(std::string_view loc, WindowPlacement p) {
@@ -195,11 +168,11 @@ WindowPlacement ReadWindowPlacement() {
   return ParseWindowPlacement(ReadConfigString("LOC", "", kMaxLocText + 1), WindowPlacement{});
 }
 
-StartupPlan PrepareStartup(std::string_view commandLine, bool minimizedRequested) {
+StartupPlan PrepareStartup(const CommandWords& words, bool minimizedRequested) {
   StartupPlan plan;
-  plan.rest = LoadProgramSettings(commandLine);
+  plan.rest = LoadProgramSettings(words);
   plan.placement = startup.placement = ReadWindowPlacement();
-  startup.commandLineTransfer = plan.rest.size() > kMaxCommandLineTransfer ? 1 : 0;
+  startup.commandLineTransfer = JoinCommandWords(plan.rest).size() > kMaxCommandLineTransfer ? 1 : 0;
 
   settings.MAXIMIZE = platform::GetPrivateProfileInt(kConfigSection, "MAXIMIZE", 0, iniPath);
   if (startup.commandLineTransfer || minimizedRequested)
@@ -228,19 +201,6 @@ void ShowWithBanner(StartShow show, const std::function<void(StartShow)>& showWi
 void LogStartupBanner() {
   LogPrintf("WINSOCK.DLL: %s", kWinsockDescription);
   LogPrintf("%s %s, %s", kProgramName, kProgramVersion, kProgramNotice);
-}
-
-std::string JoinCommandLine(int argc, const char* const* argv) {
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (i > 1) line += ' ';
-    bool quote = word.empty() || word.find_first_of(" \t") != std::string_view::npos;
-    if (quote) line += '"';
-    line += word;
-    if (quote) line += '"';
-  }
-  return line;
 }
 
 void ShutdownProgram() {

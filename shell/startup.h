@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "listing/file_pane.h"
+#include "platform/command_words.h"
 #include "ports/commands.h"
 
 constexpr const char* kProgramName = "Ferrix";
@@ -34,7 +35,7 @@ extern StartupState startup;
 
 // What the window layer does once the settings are read.
 struct StartupPlan {
-  std::string rest;           // the command line behind the options ("" when none)
+  CommandWords rest;          // the command line's words behind the options
   WindowPlacement placement;  // from LOC
   StartShow show = StartShow::Normal;
   int command = 0;            // 7654 (argument: rest), 9000, or 0 for nothing
@@ -43,24 +44,21 @@ struct StartupPlan {
 // WSAStartup; on failure a message box with the error text, and its code.
 int StartWinsock();
 void SetDialogBaseUnits(uint16_t x, uint16_t y);
-// The options "-i" (only leading) and "-p", the program files, the settings of
-// _config_ and the start-up profile; returns the rest of the command line.
-std::string LoadProgramSettings(std::string_view commandLine);
+// The options "-i" (only as the first word) and "-p", the program files, the
+// settings of _config_ and the start-up profile; returns the words that
+// follow the options.
+CommandWords LoadProgramSettings(const CommandWords& words);
 // LOC's four comma-separated numbers over the given placement; parts that are
 // missing or hold no number keep what they had.
 WindowPlacement ParseWindowPlacement(std::string_view loc, WindowPlacement placement);
 WindowPlacement ReadWindowPlacement();
 // Everything start-up decides before the window shows: settings, placement,
 // how to show, the first command; records the start directory.
-StartupPlan PrepareStartup(std::string_view commandLine, bool minimizedRequested);
+StartupPlan PrepareStartup(const CommandWords& words, bool minimizedRequested);
 // Shows the window through showWindow, logging the banner before a normal or
 // maximised window and after a minimised one.
 void ShowWithBanner(StartShow show, const std::function<void(StartShow)>& showWindow);
 void LogStartupBanner();
-
-// The command line as one text, as the options and the transfer read it;
-// a word holding blanks is quoted so "-i" and "-p" can still take it whole.
-std::string JoinCommandLine(int argc, const char* const* argv);
 
 // Closes the data and listen sockets, sends QUIT on an open control connection
 // and closes it, stops WinSock and empties the listing cache. The screen

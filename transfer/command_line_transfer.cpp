@@ -25,7 +25,6 @@ constexpr const char* kCaption = "Ferrix";
 constexpr const char* kLocalPrefix = "local:";
 constexpr std::size_t kLocalPrefixLength = 6;
 constexpr const char* kAsciiOption = "-ascii";
-constexpr std::size_t kAsciiOptionLength = 6;
 // The section read for a host that is no saved profile.
 constexpr const char* kProgramSection = "Ferrix";
 // LOCDIR of a profile, as the command-line transfer reads it.
@@ -33,38 +32,17 @@ constexpr std::size_t kLocalDirSize = 150;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Leading and trailing blanks off; then the double quotes that kept a word
-// with blanks in it together, when they enclose the whole text.
-std::string clean(std::string_view s) {
+// A path without the blanks around it.
+std::string trimmed(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return std::string(s);
 }
 
-// "-ascii" as a word of its own, so a file named notes-ascii.txt keeps its name.
-std::size_t findAsciiOption(const std::string& line) {
-  for (std::size_t at = line.find(kAsciiOption); at != std::string::npos;
-       at = line.find(kAsciiOption, at + 1)) {
-    std::size_t after = at + kAsciiOptionLength;
-    bool startsWord = at == 0 || isBlank(line[at - 1]);
-    bool endsWord = after == line.size() || isBlank(line[after]);
-    if (startsWord && endsWord) return at;
-  }
-  return std::string::npos;
-}
+bool isLocalWord(const std::string& word) { return word.compare(0, kLocalPrefixLength, kLocalPrefix) == 0; }
 
-// Where the first word ends: at the first blank, or for a word that begins
-// with a double quote, at the first blank behind its closing quote.
-std::size_t endOfFirstWord(const std::string& line) {
-  std::size_t from = 0;
-  if (!line.empty() && line.front() == '"') {
-    std::size_t close = line.find('"', 1);
-    if (close == std::string::npos) return line.size();
-    from = close + 1;
-  }
-  std::size_t end = line.find_first_of(" \t", from);
-  return end == std::string::npos ? line.size() : end;
+std::string joined(CommandWords::const_iterator from, CommandWords::const_iterator to) {
+  return JoinCommandWords(CommandWords(from, to));
 }
 
 // The URL forms of the host part become host:path.
@@ -173,39 +151,27 @@ std::string takeHost(const std::string& name) {
 
 }  // namespace
 
-TransferLineResult ParseTransferLine(std::string_view input, TransferRequest& r) {
+TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest& r) {
   r = TransferRequest{};
-  std::string line(input);
-  while (!line.empty() && isBlank(line.front())) line.erase(0, 1);
-
-  std::size_t option = findAsciiOption(line);
-  if (option != std::string::npos) {
-    r.ascii = true;
-    // The option and the blank behind it go; at the end of the line, the
-    // blank before it stays, and clean() takes it off the path.
-    if (line.size() - option >= kAsciiOptionLength + 2)
-      line.erase(option, kAsciiOptionLength + 1);
+  // "-ascii" counts only as a word of its own, so notes-ascii.txt keeps its name.
+  CommandWords words;
+  for (const std::string& word : given) {
+    if (word == kAsciiOption)
+      r.ascii = true;
     else
-      line.resize(option);
+      words.push_back(word);
   }
-  std::replace(line.begin(), line.end(), '\\', '/');
+  for (std::string& word : words) std::replace(word.begin(), word.end(), '\\', '/');
 
   std::string hostPart;
-  std::size_t at = line.find(kLocalPrefix);
-  if (at == 0 || (at == 1 && line.front() == '"')) {
+  if (!words.empty() && isLocalWord(words.front())) {
     r.sending = true;
-    std::size_t wordEnd = endOfFirstWord(line);
-    r.localPath = clean(clean(line.substr(0, wordEnd)).substr(kLocalPrefixLength));
-    hostPart = clean(line.substr(wordEnd));
-  } else if (at != std::string::npos) {
-    // The character before "local:" ends the host part; a double quote there
-    // opened the local word.
-    bool quoted = line[at - 1] == '"';
-    hostPart = clean(line.substr(0, at - 1));
-    std::string local = line.substr(at + kLocalPrefixLength);
-    r.localPath = clean(quoted ? "\"" + local : local);
+    r.localPath = trimmed(std::string_view(words.front()).substr(kLocalPrefixLength));
+    hostPart = trimmed(joined(words.begin() + 1, words.end()));
   } else {
-    hostPart = clean(line);
+    auto local = std::find_if(words.begin(), words.end(), isLocalWord);
+    hostPart = trimmed(joined(words.begin(), local));
+    if (local != words.end()) r.localPath = trimmed(joined(local, words.end()).substr(kLocalPrefixLength));
   }
   if (r.sending && r.localPath.empty()) return TransferLineResult::NoLocalName;
 
@@ -213,8 +179,12 @@ TransferLineResult ParseTransferLine(std::string_view input, TransferRequest& r)
   std::size_t colon = hostPart.find(':');
   if (colon == std::string::npos || colon == 0) return TransferLineResult::Syntax;
   r.name = hostPart.substr(0, colon);
-  r.remotePath = clean(hostPart.substr(colon + 1));
+  r.remotePath = trimmed(hostPart.substr(colon + 1));
   return TransferLineResult::Ok;
+}
+
+TransferLineResult ParseTransferLine(std::string_view line, TransferRequest& r) {
+  return ParseTransferLine(SplitCommandWords(line), r);
 }
 
 int CommandLineBoxes::runPrompt(PromptKind kind, std::string_view question,
@@ -240,20 +210,22 @@ void FailureWatch::setNewestStatus(std::string_view text) {
   inner_.setNewestStatus(text);
 }
 
-int CommandLineTransfer(std::string_view commandLine) {
+int CommandLineTransfer(std::string_view line) { return CommandLineTransfer(SplitCommandWords(line)); }
+
+int CommandLineTransfer(const CommandWords& commandLine) {
   PortScope ports;
   prepareSession();
 
-  std::string line(commandLine);
-  if (startsWithNoCase(line, "-ask")) {
+  CommandWords words = commandLine;
+  if (!words.empty() && startsWithNoCase(words.front(), "-ask")) {
     promptHelpTopic = kHelpCommandLine;
     inputText.clear();
     if (PromptForText(nullptr, "%s", "Enter command line:") != 1) return 0;
-    line = inputText;
+    words = SplitCommandWords(inputText);
   }
 
   TransferRequest request;
-  switch (ParseTransferLine(line, request)) {
+  switch (ParseTransferLine(words, request)) {
     case TransferLineResult::Syntax:
       showBox(kCommandLineSyntax);
       return 0;

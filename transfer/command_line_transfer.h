@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_words.h"
+
 constexpr const char* kCommandLineSyntax =
     "Syntax: Ferrix host:full_path [local:full_path] [-ascii]\n"
     "        Ferrix local:full_path host:full_path [-ascii]";
@@ -30,13 +32,17 @@ struct TransferRequest {
 
 enum class TransferLineResult { Ok, Syntax, NoLocalName };
 
-// Parses a transfer line ("-ask" already handled): "-ascii", backslashes,
-// the direction, the URL forms and the host part. Paths lose the trailing
-// blanks an option left behind them, and the double quotes that keep a word
-// with blanks together.
+// Parses a transfer line's words ("-ask" already handled): "-ascii",
+// backslashes, the direction, the URL forms and the host part. A path is one
+// word as given (several words of an unquoted path are joined by blanks);
+// quotes inside a word are part of the name.
+TransferLineResult ParseTransferLine(const CommandWords& words, TransferRequest& request);
+// A typed line, split into words as a shell splits it.
 TransferLineResult ParseTransferLine(std::string_view line, TransferRequest& request);
 
 // Runs the command-line transfer: prepares the session, logs on (at most
 // 1 + kCommandLineRetries attempts), transfers the file and closes the
 // connection. 1 when the transfer succeeded, else 0.
-int CommandLineTransfer(std::string_view commandLine);
+int CommandLineTransfer(const CommandWords& words);
+// A typed line, split into words as a shell splits it.
+int CommandLineTransfer(std::string_view line);

@@ -69,9 +69,8 @@ TEST_F(StartupTest, CommandLineOptions) {
       {"-i my.ini", "my.ini", "mysession", "", ""},
       {"", "Ferrix.INI", "fromsession", "", ""},
       {"host:/f", "Ferrix.INI", "fromsession", "host:/f", ""},
-      {" -i my.ini", "Ferrix.INI", "fromsession", " -i my.ini", ""},
       {"-ifoo my.ini x", "my.ini", "mysession", "x", ""},
-      {"-i   my.ini   -p   work   rest  text", "my.ini", "work", "rest  text", ""},
+      {"-i   my.ini   -p   work   rest  text", "my.ini", "work", "rest text", ""},
       {"-i \"sub dir/q.ini\" -p \"My Server\" x", "sub dir/q.ini", "My Server", "x", ""},
       {"-i missing.ini x", "Ferrix.INI", "fromsession", "x", "Failed to locate missing.ini, using "},
       {"-i", "Ferrix.INI", "fromsession", "", "Failed to locate , using "},
@@ -79,7 +78,7 @@ TEST_F(StartupTest, CommandLineOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
     fake.boxes.clear();
-    std::string rest = LoadProgramSettings(c.commandLine);
+    std::string rest = JoinCommandWords(LoadProgramSettings(SplitCommandWords(c.commandLine)));
     EXPECT_EQ(iniPath, dir + "/" + c.ini);
     EXPECT_EQ(currentProfile.profileName, c.profile);
     EXPECT_EQ(rest, c.rest);
@@ -96,7 +95,7 @@ TEST_F(StartupTest, CommandLineOptions) {
 
 TEST_F(StartupTest, TheHelpAndExtensionFilesAreLocatedToo) {
   write(dir + "/Ferrix.EXT", ".TXT\n");
-  LoadProgramSettings("");
+  LoadProgramSettings({});
   EXPECT_EQ(extPath, dir + "/Ferrix.EXT");
   EXPECT_EQ(helpPath, dir + "/cfg/ferrix/Ferrix.hlp");  // found nowhere: the configuration folder
 }
@@ -105,13 +104,13 @@ TEST_F(StartupTest, AnAbsoluteIniPathIsNeverReRootedUnderTheCurrentDirectory) {
   std::string named = dir + "/abs/a.ini";
   write(named, "");
   write(dir + "/" + named, "");  // the same text under the current directory
-  LoadProgramSettings("-i " + named);
+  LoadProgramSettings({"-i", named});
   EXPECT_EQ(iniPath, named);
   EXPECT_TRUE(fake.boxes.empty());
 }
 
 TEST_F(StartupTest, AProfileNameIsCutToItsField) {
-  LoadProgramSettings("-p " + std::string(120, 'n'));
+  LoadProgramSettings({"-p", std::string(120, 'n')});
   EXPECT_EQ(currentProfile.profileName, std::string(kMaxProfileText, 'n'));
 }
 
@@ -121,7 +120,7 @@ TEST_F(StartupTest, SettingsAreReadWithTheirDefaults) {
     if (def.number) settings.*def.number = 77;
     if (def.text) settings.*def.text = "stale";
   }
-  LoadProgramSettings("");
+  LoadProgramSettings({});
   EXPECT_EQ(settings.MAILADDR, "");
   EXPECT_EQ(settings.VIEWER, "notepad");
   EXPECT_EQ(settings.VERBOSE, 0);
@@ -143,7 +142,7 @@ TEST_F(StartupTest, SettingsComeFromConfigAndTheStartupProfile) {
             "AUTOSAVE=1\nLONGDIR=1\nDBLCLK=2\nAUTOSTART=0\nLAYOUT=1\nBONTOP=1\nFONT=4\nSCALE=1\n"
             "VRFYDEL=0\nRBP=1024\nSBP=2048\n"
             "[work]\nHOST=ftp.work.example\nRECU=1\nBELL=1\nHASH=1\n");
-  LoadProgramSettings("");
+  LoadProgramSettings({});
   EXPECT_EQ(settings.MAILADDR, std::string(126, 'm'));
   EXPECT_EQ(mailAddress, settings.MAILADDR);
   EXPECT_EQ(settings.VIEWER, std::string(119, 'v'));
@@ -212,7 +211,7 @@ TEST_F(StartupTest, WhatTheWindowIsAskedToDoFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.commandLine) + " / " + c.config);
     write(dir + "/Ferrix.INI", std::string("[_config_]\nLOC=40,60,700,500\n") + c.config);
-    StartupPlan plan = PrepareStartup(c.commandLine, c.minimizedRequested);
+    StartupPlan plan = PrepareStartup(SplitCommandWords(c.commandLine), c.minimizedRequested);
     EXPECT_EQ(plan.show, c.show);
     EXPECT_EQ(plan.command, c.command);
     EXPECT_EQ(startup.commandLineTransfer, c.command == 7654 ? 1 : 0);
@@ -237,10 +236,14 @@ TEST_F(StartupTest, TheBannerComesBeforeAShownWindowAndAfterAMinimisedOne) {
   }
 }
 
-TEST(JoinCommandLineTest, WordsWithBlanksAreQuoted) {
-  const char* argv[] = {"ferrix", "-i", "my dir/a.ini", "-p", "work", "", "host:/x"};
-  EXPECT_EQ(JoinCommandLine(7, argv), "-i \"my dir/a.ini\" -p work \"\" host:/x");
-  EXPECT_EQ(JoinCommandLine(1, argv), "");
+TEST(CommandWordsTest, ArgumentsStayWordsAndTypedLinesSplitAsAShellSplits) {
+  const char* argv[] = {"ferrix", "-i", "my dir/a.ini", "-p", "work", "", "local:/tmp/a\"b c.txt"};
+  EXPECT_EQ(ProgramArguments(7, argv),
+            (CommandWords{"-i", "my dir/a.ini", "-p", "work", "", "local:/tmp/a\"b c.txt"}));
+  EXPECT_EQ(ProgramArguments(1, argv), CommandWords{});
+  EXPECT_EQ(SplitCommandWords("  -i \"my dir/a.ini\"  x:'/a b' c:\\d \"\""),
+            (CommandWords{"-i", "my dir/a.ini", "x:/a b", "c:\\d", ""}));
+  EXPECT_EQ(JoinCommandWords({"", "a", "b"}), " a b");
 }
 
 namespace {

@@ -333,6 +333,22 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTransferTest, ::testing::ValuesIn(kCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The "-ask" prompt, and what the transfer leaves set for the rest of the run.
+// The program's arguments stay words: a quote or a blank inside one is part
+// of the path, never a place to split.
+TEST(TransferLineWords, APathKeepsItsQuotesAndBlanks) {
+  TransferRequest r;
+  ASSERT_EQ(ParseTransferLine(CommandWords{"local:/tmp/a\"b c.txt", "host:/in/x.txt"}, r), TransferLineResult::Ok);
+  EXPECT_TRUE(r.sending);
+  EXPECT_EQ(r.localPath, "/tmp/a\"b c.txt");
+  EXPECT_EQ(r.name, "host");
+  EXPECT_EQ(r.remotePath, "/in/x.txt");
+  ASSERT_EQ(ParseTransferLine(CommandWords{"host:/in/my local:file.txt", "-ascii"}, r), TransferLineResult::Ok);
+  EXPECT_FALSE(r.sending);
+  EXPECT_TRUE(r.ascii);
+  EXPECT_EQ(r.remotePath, "/in/my local:file.txt");
+  EXPECT_EQ(r.localPath, "");
+}
+
 TEST_F(CommandLineTransferTest, AskPromptAndSessionSettings) {
   settings.VERBOSE = 1;
   settings.HASH = 0;
