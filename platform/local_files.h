@@ -1,7 +1,9 @@
 // The local file-system calls the engine needs, over POSIX.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,5 +19,26 @@ bool MakeDirectories(const std::string& path);
 // A new empty file in $TMPDIR (default /tmp) whose name starts with the
 // prefix, mode 0600; "" when none could be made.
 std::string GetTempFileName(const std::string& prefix);
+
+}  // namespace platform
+
+namespace platform {
+
+// One entry of a directory as the file system gives it (a link counts as
+// what it points to; a dangling link as a file).
+struct DirectoryEntry {
+  std::string name;
+  bool directory = false;
+  int64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970, local time is the caller's
+};
+// The entries of a directory, "." and ".." left out; empty when it cannot be read.
+std::vector<DirectoryEntry> ListDirectory(const std::string& path);
+// The roots a user reaches on this system: the file-system root, the home
+// directory, and mounted media under /media and /run/media/USER.
+std::vector<std::string> FileSystemRoots();
+// Whether a name matches a file mask as the DOS masks did: "*" and "?",
+// letter case ignored, and "*.*" matching every name.
+bool MatchesFileMask(const std::string& name, const std::string& mask);
 
 }  // namespace platform

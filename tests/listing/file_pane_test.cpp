@@ -2,8 +2,20 @@
 // by selection, connection and the server's capabilities.
 #include "listing/file_pane.h"
 
+#include "core/config_store.h"
+#include "listing/local_pane.h"
+#include "platform/local_files.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "ftp/control_connection.h"
@@ -70,6 +82,82 @@ TEST_F(PaneButtonsTest, SelectionsAndCapabilitiesDecide) {
   fake.enabled.clear();
   UpdatePaneButtons(kLocalDirButtons);
   EXPECT_EQ(buttons(), (std::map<int, bool>{{kLocalRmDirCommand, false}}));
+}
+
+class LocalPaneTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    oldDir_ = std::filesystem::current_path();
+    std::filesystem::create_directory(dir + "/work");
+    std::filesystem::current_path(dir + "/work");
+    const char* home = std::getenv("HOME");
+    oldHome_ = home ? home : "";
+    ::setenv("HOME", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldDir_);
+    ::setenv("HOME", oldHome_.c_str(), 1);
+    EngineTest::TearDown();
+  }
+  void file(const std::string& name, std::size_t size = 0) {
+    std::ofstream(name) << std::string(size, 'x');
+  }
+  std::filesystem::path oldDir_;
+  std::string oldHome_;
+};
+
+// Names are shown as the file system gives them (Linux names are case
+// sensitive), subdirectories whatever the mask, then the roots.
+TEST_F(LocalPaneTest, ShowsTheDirectoryWithNamesAsTheyAre) {
+  file("README.TXT");
+  file("A.EXE");
+  std::filesystem::create_directory("SRC");
+  FillLocalPane();
+  EXPECT_EQ(fake.localDir, dir + "/work");
+  EXPECT_EQ(localPane.fileList.entries(), (std::vector<std::string>{"A.EXE", "README.TXT"}));
+  std::vector<std::string> dirs = localPane.dirList.entries();
+  EXPECT_EQ(dirs[0], "..");
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), "SRC"), dirs.end());
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), "[-/-]"), dirs.end());
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), "[-" + dir + "-]"), dirs.end());
+  EXPECT_EQ(RootOfEntry("[-/-]"), "/");
+  EXPECT_EQ(RootOfEntry("[-SRC-]"), "");  // a directory of that name is no root
+
+  localPane.mask = "*.txt";
+  FillLocalPane();
+  EXPECT_EQ(localPane.fileList.entries(), std::vector<std::string>{"README.TXT"});
+}
+
+TEST_F(LocalPaneTest, LongEntriesCarryTimeAndSizeWithTwoDigitYears) {
+  settings.LONGDIR = 1;
+  file("readme.txt", 1234);
+  file("a-long-name.text", 7);
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 24;
+  when.tm_hour = 10;
+  when.tm_min = 30;
+  when.tm_isdst = -1;
+  utimbuf times{std::mktime(&when), std::mktime(&when)};
+  ::utime("readme.txt", &times);
+  ::utime("a-long-name.text", &times);
+  FillLocalPane();
+  EXPECT_EQ(localPane.fileList.entries(),
+            (std::vector<std::string>{"a-long-name.text\t| 261224 1030        7",
+                                      "readme.txt  \t| 261224 1030     1234"}));
+  EXPECT_EQ(ListEntryName(localPane.fileList, 1), "readme.txt");
+  EXPECT_GT(localPane.fileList.horizontalExtent(), 0);
+}
+
+TEST_F(LocalPaneTest, AnUnreadableDirectoryLeavesTheFileListEmpty) {
+  file("x");
+  FillLocalPane();
+  ASSERT_EQ(localPane.fileList.count(), 1);
+  std::filesystem::remove_all(dir + "/work");  // while it is the current directory
+  FillLocalPane();
+  EXPECT_EQ(localPane.fileList.count(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "listing/local_pane.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/config_store.h"
+#include "listing/file_pane.h"
+#include "platform/local_files.h"
+#include "ports/pane_port.h"
+
+namespace {
+
+constexpr const char* kRootOpen = "[-";
+constexpr const char* kRootClose = "-]";
+
+// At most `limit` bytes, never cutting a UTF-8 character in two.
+std::string fitted(const std::string& s, std::size_t limit) {
+  if (s.size() <= limit) return s;
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+std::string RootEntry(const std::string& path) { return kRootOpen + path + kRootClose; }
+
+std::string RootOfEntry(const std::string& entry) {
+  if (entry.size() < 5 || entry.compare(0, 2, kRootOpen) != 0 || entry.compare(entry.size() - 2, 2, kRootClose) != 0)
+    return {};
+  std::string path = entry.substr(2, entry.size() - 4);
+  return path.find('/') == std::string::npos ? std::string() : path;
+}
+
+std::string LocalFileEntry(const std::string& name, int64_t modified, int64_t size) {
+  std::string entry = name;
+  if (entry.size() < kEntryNameWidth) entry.append(kEntryNameWidth - entry.size(), ' ');
+  std::time_t t = static_cast<std::time_t>(modified);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char info[48];
+  std::snprintf(info, sizeof info, "%02u%02u%02u %02u%02u %8lld", static_cast<unsigned>(local.tm_year % 100),
+                static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+                static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                static_cast<long long>(size));
+  return entry + kEntrySeparator + info;
+}
+
+int FillLocalPane() {
+  const std::string dir = platform::CurrentDirectory();
+  panePort().setLocalDirText(fitted(dir, kMaxLocalDirText));
+  std::vector<platform::DirectoryEntry> entries = platform::ListDirectory(dir);
+
+  // Names as the file system gives them: they are opened by these names.
+  ListBox& dirs = localPane.dirList;
+  dirs.beginFill();
+  dirs.resetContent();
+  if (dir != "/") dirs.addString("..");
+  for (const auto& e : entries)
+    if (e.directory) dirs.addString(e.name);
+  for (const std::string& root : platform::FileSystemRoots()) dirs.addString(RootEntry(root));
+  dirs.endFill();
+
+  ListBox& files = localPane.fileList;
+  files.beginFill();
+  files.resetContent();
+  localPane.widestEntry = 0;
+  files.setHorizontalExtent(0);
+  for (const auto& e : entries) {
+    if (e.directory || !platform::MatchesFileMask(e.name, localPane.mask)) continue;
+    AddFileEntry(localPane, settings.LONGDIR ? LocalFileEntry(e.name, e.modified, e.size) : e.name);
+  }
+  files.endFill();
+  return 0;
+}
