@@ -82,6 +82,12 @@ TEST_F(QtBlockingWaitTest, AfterQuitEveryWaitCountsAsCancelled) {
   char c;
   EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+  // The quit holds until the application's own loop has run and ended; end
+  // it here, or every wait of the tests after this one is cancelled too.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  QTimer::singleShot(20, [&] { ::send(pair.b, "x", 1, 0); });
+  EXPECT_EQ(recv(pair.a, &c, 1), 1);
 }
 
 namespace {
