@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "ferrix_version.h"
+
 constexpr const char* kProgramName = "Ferrix";
-constexpr const char* kProgramVersion = "94.12.31";
+constexpr const char* kProgramVersion = FERRIX_VERSION;
 constexpr const char* kProgramNotice = "an FTP client for the Linux desktop";
 constexpr int kCommandLineTransferCommand = 7654;
 constexpr int kConnectCommand = 9000;
