@@ -31,7 +31,7 @@ bool WriteListing(const std::string& path, long lines) {
   if (!f) return false;
   for (long i = 0; i < lines; ++i) {
     const char* month = kMonths[i % 12];
-    int day = 1 + i % 28;
+    int day = 1 + static_cast<int>(i % 28);
     if (i % 100 == 0)
       std::fprintf(f, "drwxr-xr-x    2 1001     1001         4096 %s %2d 01:04 dir%07ld\r\n", month, day, i);
     else if (i % 97 == 0)

@@ -198,7 +198,9 @@ int SendCommandLine(SOCKET s, std::string& command) {
   if (s == -1) return -1;
   if (control.busyCount != 0) {
     LogLine("[x] cmd in progress, yielding");
-    while (control.busyCount != 0 && control.cancelFlag == 0) CurrentBlockingWait().yield();
+    // busyCount and cancelFlag change only in the events this runs, so sleep
+    // until one comes instead of polling.
+    while (control.busyCount != 0 && control.cancelFlag == 0) CurrentBlockingWait().waitForEvents();
     if (control.cancelFlag) return -1;
   }
   StripTrailingBlanks(command);

@@ -38,6 +38,11 @@ bool PollBlockingWait::wait(int fd, WaitFor what) {
 
 void PollBlockingWait::cancel() { cancelled_ = true; }
 
+void PollBlockingWait::waitForEvents() {
+  ::poll(nullptr, 0, sliceMs_);
+  yield();
+}
+
 void PollBlockingWait::yield() {
   platform::Timers().runDue();
   if (hook_) hook_();

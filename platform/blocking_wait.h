@@ -19,6 +19,9 @@ class BlockingWait {
   virtual void cancel() = 0;
   // Run the events that are pending, without waiting (the program's Yield).
   virtual void yield() = 0;
+  // Sleep until events come, then run them: the wait of a caller that loops
+  // until the events it runs have changed something. Costs no CPU while idle.
+  virtual void waitForEvents() = 0;
 };
 
 void InstallBlockingWait(BlockingWait* wait);  // nullptr restores the plain polling wait
@@ -32,6 +35,7 @@ class PollBlockingWait : public BlockingWait {
   bool wait(int fd, WaitFor what) override;
   void cancel() override;
   void yield() override;
+  void waitForEvents() override;  // one slice of sleep, then yield()
   void setHook(std::function<void()> hook) { hook_ = std::move(hook); }
 
  private:

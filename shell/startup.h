@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "ferrix_version.h"
 #include "listing/file_pane.h"
 #include "platform/command_words.h"
 #include "ports/commands.h"
 
 constexpr const char* kProgramName = "Ferrix";
-constexpr const char* kProgramVersion = "94.12.31";
+constexpr const char* kProgramVersion = FERRIX_VERSION;
 constexpr const char* kProgramNotice = "an FTP client for the Linux desktop";
 constexpr std::size_t kMaxCommandLineTransfer = 3;  // a shorter rest is no transfer
 

@@ -35,6 +35,12 @@ void QtBlockingWait::cancel() {
 
 void QtBlockingWait::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// Blocks in the event dispatcher until something comes (a socket, a timer, a
+// posted event, input) and returns once it has run.
+void QtBlockingWait::waitForEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 QtTimerService::QtTimerService() = default;
 QtTimerService::~QtTimerService() = default;
 

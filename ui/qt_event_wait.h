@@ -17,6 +17,7 @@ class QtBlockingWait : public winsock::BlockingWait {
   bool wait(int fd, winsock::WaitFor what) override;
   void cancel() override;
   void yield() override;
+  void waitForEvents() override;
 
  private:
   QEventLoop* loop_ = nullptr;

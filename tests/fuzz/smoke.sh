@@ -1,11 +1,12 @@
 #!/bin/sh
-# A short run of every fuzz target, for the test suite: builds them once with
-# clang and the sanitizers, then runs each for SECONDS (default 25).
+# A short, repeatable run of every fuzz target: builds them once with clang and
+# the sanitizers, then runs each for RUNS inputs (default 20000) from a fixed
+# seed, so that two runs try the same inputs.
 #
-#   tests/fuzz/smoke.sh [SECONDS]
+#   tests/fuzz/smoke.sh [RUNS]
 set -eu
-seconds=${1:-25}
+runs=${1:-20000}
 here=$(cd "$(dirname "$0")" && pwd)
 for target in listing server_text; do
-  "$here/run_fuzz.sh" "$target" "$seconds" -close_fd_mask=1
+  "$here/run_fuzz.sh" "$target" 0 -runs="$runs" -seed=1 -close_fd_mask=1
 done

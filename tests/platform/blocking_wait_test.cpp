@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "ftp/control_connection.h"
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
 #include "platform/winsock.h"
@@ -132,4 +135,36 @@ TEST(Winsock, ErrnoMapsToWinsockNumbers) {
   EXPECT_EQ(winsock::inet_addr("1.2.3.4"), winsock::inet_addr("1.2.3.4"));
   EXPECT_EQ(winsock::inet_addr("no.such"), INADDR_NONE_);
   EXPECT_EQ(winsock::inet_ntoa(winsock::inet_addr("10.0.0.1")), "10.0.0.1");
+}
+
+// A command that finds the connection busy waits for events; on the polling
+// wait each one is a slice of sleep and a run of the hook, until the call in
+// progress ends (the command goes out) or a cancel comes (it does not).
+TEST(BlockingWait, ACommandWaitsForTheConnectionUntilItIsFreeOrCancelled) {
+  struct Case {
+    const char* name;
+    bool cancel;
+    int result;
+  };
+  for (const Case& c : {Case{"freed", false, 6}, Case{"cancelled", true, -1}}) {
+    SCOPED_TRACE(c.name);
+    SocketPair pair;
+    ResetControlConnection();
+    control.busyCount = 1;
+    int hookRuns = 0;
+    PollBlockingWait wait([&] {
+      if (++hookRuns < 3) return;
+      if (c.cancel)
+        control.cancelFlag = 1;
+      else
+        control.busyCount = 0;
+    }, 1);
+    Installed installed(&wait, nullptr);
+    std::string command = "NOOP";
+    EXPECT_EQ(SendCommandLine(pair.a, command), c.result);
+    EXPECT_EQ(hookRuns, 3);
+    char sent[8] = {};
+    EXPECT_EQ(::recv(pair.b, sent, sizeof sent, 0), c.cancel ? -1 : 6);
+    ResetControlConnection();
+  }
 }

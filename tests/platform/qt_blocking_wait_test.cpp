@@ -3,12 +3,17 @@
 #include "ui/qt_event_wait.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <string>
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "ftp/control_connection.h"
 #include "platform/winsock.h"
 
 using namespace winsock;
@@ -77,4 +82,41 @@ TEST_F(QtBlockingWaitTest, AfterQuitEveryWaitCountsAsCancelled) {
   char c;
   EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+  // The quit holds until the application's own loop has run and ended; end
+  // it here, or every wait of the tests after this one is cancelled too.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  QTimer::singleShot(20, [&] { ::send(pair.b, "x", 1, 0); });
+  EXPECT_EQ(recv(pair.a, &c, 1), 1);
+}
+
+namespace {
+std::chrono::microseconds ThreadCpuTime() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+}  // namespace
+
+// A command that finds the connection busy waits in the event loop for the
+// call holding it to end; a wait that polls burns a processor all the while.
+TEST_F(QtBlockingWaitTest, CommandWaitingForTheConnectionSleepsUntilItIsFree) {
+  using namespace std::chrono;
+  Pair pair;
+  ResetControlConnection();
+  control.busyCount = 1;  // the call in progress, ended by a later event
+  QTimer::singleShot(300, [] { control.busyCount = 0; });
+  std::string command = "NOOP";
+  auto cpuBefore = ThreadCpuTime();
+  auto start = steady_clock::now();
+  EXPECT_EQ(SendCommandLine(pair.a, command), 6);
+  auto waited = duration_cast<microseconds>(steady_clock::now() - start);
+  auto cpu = ThreadCpuTime() - cpuBefore;
+  char sent[8] = {};
+  EXPECT_EQ(::recv(pair.b, sent, sizeof sent, 0), 6);
+  EXPECT_STREQ(sent, "NOOP\r\n");
+  EXPECT_GE(waited, milliseconds(250));
+  EXPECT_LT(cpu, waited / 4) << "CPU " << cpu.count() << " us in a wait of " << waited.count() << " us";
+  ResetControlConnection();
 }

@@ -5,15 +5,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
+#include <memory>
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt wants a runtime directory of the user's own with mode 0700; each run
+  // makes a fresh one (QTemporaryDir creates it so) and removes it at the end.
+  std::unique_ptr<QTemporaryDir> runtime;
   if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-    QByteArray runtime = QDir::tempPath().toUtf8() + "/ferrix-test-runtime";
-    QDir().mkpath(QString::fromUtf8(runtime));
-    qputenv("XDG_RUNTIME_DIR", runtime);
+    runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ferrix-test-runtime-XXXXXX");
+    if (runtime->isValid()) qputenv("XDG_RUNTIME_DIR", runtime->path().toUtf8());
   }
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    rc = RUN_ALL_TESTS();
+  }
+  return rc;
 }

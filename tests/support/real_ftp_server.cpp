@@ -176,7 +176,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 
 bool HasExited(pid_t pid) {
   siginfo_t info{};
-  return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 std::string DescribeStatus(int status) {

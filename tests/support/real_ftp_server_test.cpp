@@ -130,6 +130,6 @@ TEST(RealFtpServer, DirectoryGoesWithTheFixture) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RealFtpServerTest,
                          ::testing::Values(KindCase{RealFtpServer::Kind::Pyftpdlib, "220 pyftpdlib", "Pyftpdlib"},
                                            KindCase{RealFtpServer::Kind::Vsftpd, "220 (vsFTPd", "Vsftpd"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& kind) { return std::string(kind.param.name); });
 
 }  // namespace

@@ -145,9 +145,10 @@ void closeFd(int& fd, bool reset = false) {
 
 std::string quoted(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
+      out += ch;
     } else {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", c);

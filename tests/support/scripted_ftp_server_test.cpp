@@ -343,7 +343,7 @@ TEST_P(ScriptedServer, PlaysTheScript) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScriptedServer, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A client that stops mid-script must not hold up the test's end: the
 // destructor wakes the server out of every wait.
