@@ -39,7 +39,7 @@ std::string NewListingFile() {
 void DropOldestEntry() {
   ListingCache& c = listingCache;
   DeleteListingFile(c.entries[0].path);
-  for (int i = 1; i < c.count; ++i) c.entries[i - 1] = std::move(c.entries[i]);
+  for (std::size_t i = 1; i < c.count; ++i) c.entries[i - 1] = std::move(c.entries[i]);
   --c.count;
   c.entries[c.count] = ListingCacheEntry{};
 }
@@ -50,11 +50,11 @@ int LookupListingCache(const std::string& directory) {
   ListingCache& c = listingCache;
   // Directories of that name are not one directory: each gets its own entry.
   if (directory != kUnknownRemoteDir) {
-    for (int i = 0; i < c.count; ++i) {
+    for (std::size_t i = 0; i < c.count; ++i) {
       const ListingCacheEntry& e = c.entries[i];
       if (e.path.empty() || !SameDirectory(e.directory, directory)) continue;
       listingFile = e.path;
-      return i;
+      return static_cast<int>(i);
     }
   }
   if (c.count >= kListingCacheLimit) DropOldestEntry();
@@ -66,7 +66,7 @@ int LookupListingCache(const std::string& directory) {
 
 void ClearListingCache() {
   ListingCache& c = listingCache;
-  for (int i = 0; i < c.count; ++i) {
+  for (std::size_t i = 0; i < c.count; ++i) {
     DeleteListingFile(c.entries[i].path);
     c.entries[i] = ListingCacheEntry{};
   }
@@ -78,7 +78,7 @@ void ClearListingCache() {
 
 std::vector<std::string> ListingCacheDirectories() {
   std::vector<std::string> dirs;
-  for (int i = 0; i < listingCache.count; ++i)
+  for (std::size_t i = 0; i < listingCache.count; ++i)
     if (!listingCache.entries[i].directory.empty()) dirs.push_back(listingCache.entries[i].directory);
   return dirs;
 }
@@ -93,7 +93,7 @@ bool PrepareListingFile() {
   std::string fresh = NewListingFile();
   if (fresh.empty()) return false;
   if (!listingFile.empty())
-    for (int i = 0; i < listingCache.count; ++i)
+    for (std::size_t i = 0; i < listingCache.count; ++i)
       if (listingCache.entries[i].path == listingFile) listingCache.entries[i].path = fresh;
   listingFile = fresh;
   return true;

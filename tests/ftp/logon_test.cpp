@@ -294,7 +294,7 @@ TEST_P(LogonTranscript, SendsExactlyTheDialogue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Logon, LogonTranscript, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // What a successful logon leaves behind for the rest of the session.
 TEST_F(EngineTest, LogonSetsTheSessionUp) {

@@ -110,8 +110,8 @@ TEST_P(RealServerSession, DirectoryCommandsChangeTheServersDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerSession,
                          ::testing::Values(RealFtpServer::Kind::Pyftpdlib, RealFtpServer::Kind::Vsftpd),
-                         [](const auto& info) {
-                           return info.param == RealFtpServer::Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
+                         [](const auto& p) {
+                           return p.param == RealFtpServer::Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
                          });
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_P(RemoteCommand, SendsExactlyTheseCommands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wire, RemoteCommand, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(EngineTest, DirectoryPasswordIsAskedAsPasswordAndNeverLogged) {
   ScriptedFtpServer server(

@@ -67,7 +67,7 @@ TEST_P(Greeting, SetsTheTypeOfTheFirstKeyInTheOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Greeting, ::testing::ValuesIn(kGreetingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(EngineTest, GreetingNeverOverridesAKnownType) {
   currentProfile.hostType = kHostMicrosoftNt;
@@ -216,7 +216,7 @@ TEST_P(Syst, IdentifiesAndSetsTheButtons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Identify, Syst, ::testing::ValuesIn(kSystCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A type found in the greeting is kept: the listing's identification then
 // sends no SYST, only HELP.

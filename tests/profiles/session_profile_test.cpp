@@ -161,7 +161,7 @@ TEST_F(SessionProfileTest, EveryFieldIsWrittenAndReadBack) {
 }
 
 TEST_F(SessionProfileTest, FireTypeZeroOr99IsNotWritten) {
-  for (uint16_t fireType : {0, 99}) {
+  for (uint16_t fireType : {uint16_t{0}, uint16_t{99}}) {
     SessionProfile p;
     p.profileName = "fw";
     p.fireType = fireType;

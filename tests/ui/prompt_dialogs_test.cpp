@@ -258,7 +258,7 @@ TEST_F(PromptDialogTest, TheControlFontScalesOnlyWithScaleOnAndAShrunkenUnit) {
   SetDialogBaseUnits(8, 16);
   const QFont stock = StockControlFont();
   settings.SCALE = 0;
-  for (uint16_t unit : {16, 12, 9}) {
+  for (uint16_t unit : {uint16_t{16}, uint16_t{12}, uint16_t{9}}) {
     unitY = unit;
     EXPECT_EQ(SelectControlFont(), stock) << unit;
   }
