@@ -1,0 +1,37 @@
+#include "shell/main_window_life.h"
+
+#include <cstdio>
+
+#include "core/config_store.h"
+#include "ftp/control_connection.h"
+#include "listing/listing_cache.h"
+#include "listing/local_pane.h"
+#include "listing/remote_listing.h"
+#include "ports/commands.h"
+#include "ports/pane_port.h"
+#include "profiles/session_profile.h"
+#include "shell/command_table.h"
+
+void OnMainWindowCreated() {
+  panePort().applyListFont();
+  FillLocalPane();
+  FetchRemoteListing();
+  DispatchCommand(kShowModeCommand);
+  panePort().acceptDroppedFiles(true);
+}
+
+void OnMainWindowClosing() {
+  ControlConnection& c = control;
+  if (c.dataSocket != -1) c.dataSocket = CloseSocketLogged(c.dataSocket);
+  if (c.listenSocket != -1) c.listenSocket = CloseSocketLogged(c.listenSocket);
+  if (c.controlSocket != -1) {
+    FtpCommand(c.controlSocket, "QUIT");
+    c.controlSocket = CloseSocketLogged(c.controlSocket);
+  }
+}
+
+void OnMainWindowDestroyed() {
+  WriteConfigString("SESSION", currentProfile.profileName.c_str());
+  if (!listingFile.empty()) std::remove(listingFile.c_str());
+  panePort().acceptDroppedFiles(false);
+}
