@@ -12,6 +12,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
 #include "listing/file_pane.h"
+#include "shell/menus.h"
 #include "shell/prompts.h"
 #include "transfer/transfer_mode.h"
 #include "tests/support/wire_test.h"
@@ -34,6 +35,16 @@ TEST(CommandTable, HoldsEveryCommandOnce) {
     if (def.whenBusy != WhenBusy::Ignored) actWhileBusy.insert(def.command);
   EXPECT_EQ(actWhileBusy, (std::set<int>{kCancelCommand, kAbortCommand, kExitCommand, kMenuCloseCommand,
                                          kExitAltCommand}));
+}
+
+TEST(CommandTable, EveryMenuItemAndKeySendsACommandOfTheTable) {
+  for (const MenuItem& item : kFtpMenu)
+    if (item.kind == MenuItemKind::Command) EXPECT_NE(FindCommand(item.command), nullptr) << item.text;
+  for (const Accelerator& a : kAccelerators) EXPECT_NE(FindCommand(a.command), nullptr) << a.key;
+  EXPECT_EQ(AcceleratorCommand('<', false), kReceiveFilesCommand);
+  EXPECT_EQ(AcceleratorCommand('x', true), kExitCommand);
+  EXPECT_EQ(AcceleratorCommand('<', true), 0);
+  EXPECT_EQ(AcceleratorCommand('S', false), 0);  // a plain "S" is typed, not sent
 }
 
 class CommandDispatchTest : public ScriptedServerTest {};
