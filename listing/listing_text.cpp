@@ -68,10 +68,10 @@ char* SqueezeInfo(char* text) {
 bool HasDirMarker(const char* text) { return HasDirMarker(text, std::strlen(text)); }
 
 bool HasDirMarker(const char* text, std::size_t length) {
-  // Every marker begins with a blank or "<" and holds an "I" or "i" two characters on.
-  for (std::size_t i = 0; i + 2 < length; ++i) {
-    if ((text[i] != ' ' && text[i] != '<') || (text[i + 2] != 'I' && text[i + 2] != 'i')) continue;
-    std::string_view rest(text + i, length - i);
+  // Every marker has an "I" or "i" as its third character.
+  for (std::size_t i = 2; i < length; ++i) {
+    if (text[i] != 'I' && text[i] != 'i') continue;
+    std::string_view rest(text + i - 2, length - (i - 2));
     for (std::string_view marker : kDirMarkers)
       if (rest.starts_with(marker)) return true;
   }

@@ -102,19 +102,15 @@ std::string_view SqueezedCopy(const char* rest, char (&info)[kListingLineSize]) 
 }
 
 // "Dec 24 10:30" and the size column, taken at fixed distances before the name.
+// Both lie whole in the rest, which ends only at the blank before the name.
 std::string_view FixedColumnInfo(const char* line, const char* name, char (&info)[kListingLineSize]) {
   long c = name - line;
   if (c < kSizeBeforeName) return SqueezedCopy(line, info);
-  const char* date = line + c - kDateBeforeName;
-  const char* size = line + c - kSizeBeforeName;
-  std::size_t d = strnlen(date, kDateWidth);
-  std::memcpy(info, date, d);
-  info[d++] = ' ';
-  std::size_t s = strnlen(size, kSizeWidth);
-  std::memcpy(info + d, size, s);
-  std::memset(info + d + s, ' ', kSizeWidth - s);
-  info[d + kSizeWidth] = '\0';
-  return {info, SqueezeInfoSized(info, d + kSizeWidth)};
+  std::memcpy(info, line + c - kDateBeforeName, kDateWidth);
+  info[kDateWidth] = ' ';
+  std::memcpy(info + kDateWidth + 1, line + c - kSizeBeforeName, kSizeWidth);
+  info[kDateWidth + 1 + kSizeWidth] = '\0';
+  return {info, SqueezeInfoSized(info, kDateWidth + 1 + kSizeWidth)};
 }
 
 // A file entry whose information, when shown, is worked out only then.
