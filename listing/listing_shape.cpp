@@ -1,6 +1,5 @@
 #include "listing/listing_shape.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
