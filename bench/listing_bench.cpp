@@ -54,8 +54,9 @@ long ReadOnly(const std::string& path) {
   if (!f) return -1;
   ListingLineReader reader(f);
   char line[kListingLineSize];
+  std::size_t length;
   long count = 0;
-  while (reader.next(line)) count += line[0] != '\0';
+  while (reader.next(line, length)) count += length > 0;
   std::fclose(f);
   return count;
 }

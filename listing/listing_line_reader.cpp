@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-constexpr std::size_t kPiece = kListingLineSize - 1;
-
-}  // namespace
-
 void ListingLineReader::refill() {
   std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
   end_ -= pos_;
@@ -19,15 +13,33 @@ void ListingLineReader::refill() {
   if (got < want) atEnd_ = true;
 }
 
-std::size_t ListingLineReader::next(char (&line)[kListingLineSize]) {
-  if (end_ - pos_ < kPiece && !atEnd_) refill();
-  if (pos_ == end_) return 0;
+void ListingLineReader::skipLine() {
+  for (;;) {
+    if (const void* feed = std::memchr(buffer_ + pos_, '\n', end_ - pos_)) {
+      pos_ = static_cast<const char*>(feed) - buffer_ + 1;
+      return;
+    }
+    pos_ = end_;
+    if (atEnd_) return;
+    refill();
+  }
+}
+
+bool ListingLineReader::next(char (&line)[kListingLineSize], std::size_t& length) {
+  // A whole line, or enough to know that it is too long, is in the buffer.
+  if (end_ - pos_ <= kMaxListingLine && !atEnd_) refill();
+  if (pos_ == end_) return false;
   const char* start = buffer_ + pos_;
-  std::size_t avail = std::min(end_ - pos_, kPiece);
-  const void* feed = std::memchr(start, '\n', avail);
-  std::size_t n = feed ? static_cast<const char*>(feed) - start + 1 : avail;
-  std::memcpy(line, start, n);
-  line[n] = '\0';
-  pos_ += n;
-  return n;
+  std::size_t avail = end_ - pos_;
+  const void* feed = std::memchr(start, '\n', std::min(avail, kMaxListingLine + 1));
+  std::size_t read = feed ? static_cast<const char*>(feed) - start : std::min(avail, kMaxListingLine);
+  std::memcpy(line, start, read);
+  line[read] = '\0';
+  length = strnlen(line, read);
+  pos_ += read;
+  if (feed)
+    ++pos_;
+  else
+    skipLine();
+  return true;
 }

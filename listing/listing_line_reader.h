@@ -1,11 +1,14 @@
-// Reads a listing file line by line as a 180-byte line buffer would: a line
-// of more than 179 characters comes out in pieces of 179, each a line of its own.
+// Reads a listing file line by line. Each line comes out whole, however long
+// its names are in bytes, up to a bound far beyond any real listing line; a
+// longer line keeps its first kMaxListingLine bytes and loses the rest, which
+// never becomes a line of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
-constexpr int kListingLineSize = 180;  // 179 characters and the terminating zero
+constexpr std::size_t kMaxListingLine = 4096;
+constexpr std::size_t kListingLineSize = kMaxListingLine + 1;  // and the terminating zero
 
 class ListingLineReader {
  public:
@@ -13,12 +16,16 @@ class ListingLineReader {
   ListingLineReader(const ListingLineReader&) = delete;
   ListingLineReader& operator=(const ListingLineReader&) = delete;
 
-  // The next line, line feed included when it fitted, zero-terminated in
-  // `line`; returns its length, 0 at the end of the file (no line is empty).
-  std::size_t next(char (&line)[kListingLineSize]);
+  // The next line without its line feed, zero-terminated in `line`, and its
+  // length as a text (a zero byte in the line ends it); false at the end of
+  // the file.
+  bool next(char (&line)[kListingLineSize], std::size_t& length);
 
  private:
+  // Refills the buffer, keeping what is still unread.
   void refill();
+  // Drops the bytes up to and including the next line feed.
+  void skipLine();
 
   std::FILE* file_;
   std::size_t pos_ = 0;

@@ -42,12 +42,7 @@ static_assert(std::size(kListingRules) == kHostTypeCount);
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 // What StripTrailingBlanks removes from a line's end.
-struct TrailingBlanks {
-  bool in[256] = {};
-  constexpr TrailingBlanks() { in[' '] = in['\t'] = in['\r'] = in['\n'] = true; }
-  constexpr bool operator[](unsigned char c) const { return in[c]; }
-};
-constexpr TrailingBlanks kTrailingBlank;
+bool IsTrailingBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The entry being composed; kept between calls so that a long entry does
 // not cost an allocation per line.
@@ -91,21 +86,13 @@ int ParseListing(const char* path) {
   }
   ListingRule rule = ListingRuleFor(type);
   ListingLineReader reader(file);
-  // One line read ahead: a line is parsed while the next is being copied, and
-  // not right after its own copy, whose wide stores the rule's wide loads
-  // would otherwise wait on.
-  char lines[2][kListingLineSize];
-  int current = 0;
-  std::size_t n = reader.next(lines[current]);
-  while (n > 0) {
-    char* line = lines[current];
-    std::size_t next = reader.next(lines[current ^ 1]);
+  char line[kListingLineSize];
+  std::size_t length;
+  while (reader.next(line, length)) {
     // StripTrailingBlanks, with the length the reader already knows.
-    while (n > 0 && kTrailingBlank[static_cast<unsigned char>(line[n - 1])]) --n;
-    line[n] = '\0';
-    rule(line, n, type);
-    current ^= 1;
-    n = next;
+    while (length > 0 && IsTrailingBlank(line[length - 1])) --length;
+    line[length] = '\0';
+    rule(line, length, type);
   }
   std::fclose(file);
   return 0;

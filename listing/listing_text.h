@@ -4,10 +4,6 @@
 
 #include <cstddef>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 // The last word of a text: trailing blanks are removed (in place), then the
 // word is what follows the last blank, or with no blank the last tab, any
 // further blanks and tabs skipped. A text without blank or tab is its own word.
@@ -29,15 +25,10 @@ char* RemoveBlanks(char* text);
 char* SqueezeInfo(char* text);
 // The same for a text of known length (its strlen); returns the new length.
 std::size_t SqueezeInfoSized(char* text, std::size_t length);
-#ifdef __SSE2__
-// SqueezeInfo of the first `count` (1 to 16) of 16 characters, `next`
-// holding each one's successor. Stores 16 bytes at `out`, the kept characters
-// first, and returns how many were kept.
-std::size_t SqueezeVector(__m128i text, __m128i next, unsigned count, char* out);
-#endif
 
 // Whether the text holds " DIR ", " dir ", " Dir ", "<DIR>", "<DIRECTORY>" or "<dir>".
 bool HasDirMarker(const char* text);
+// The same for the first `length` characters of a text.
 bool HasDirMarker(const char* text, std::size_t length);
 
 // Whether the text ends with "/" or a backslash; if so that character is removed.

@@ -43,6 +43,15 @@ char* AfterUserId(char* name) {
   return name[user.size()] == '.' ? name + user.size() + 1 : name;
 }
 
+// The data set name from its column. Some servers shift the columns by a
+// character or two; a data set name never holds a blank, so blanks in front
+// of it belong to the columns.
+char* MvsDataSetName(char* line) {
+  char* name = line + kMvsNameColumn;
+  while (*name == ' ') ++name;
+  return name;
+}
+
 // The first blank or tab is ended; returns what followed it ("" when none).
 char* SplitAtFirstBlank(char* line) {
   char* gap = std::strpbrk(line, " \t");
@@ -120,13 +129,13 @@ void MvsRule(char* line, std::size_t length, uint16_t hostType) {
   if (length > kMvsNameColumn && !StartsWith(line, "Migrated") && !std::strstr(line, "Not Direct Acc") &&
       !std::strstr(line, " VSAM ") && !std::strstr(line, "Lrecl") && line[0] != ' ') {
     if (std::strstr(line, " PO ")) {
-      AddRemoteDir(line + kMvsNameColumn);
+      AddRemoteDir(MvsDataSetName(line));
     } else if (line[kMvsMemberEnd] == ' ' && IsDigit(line[kMvsMemberEnd + 1])) {
       line[kMvsMemberEnd] = '\0';
       AddRemoteFile(line, line + kMvsMemberEnd + 1);
     } else {
       line[kMvsInfoEnd] = '\0';
-      AddRemoteFile(line + kMvsNameColumn, line);
+      AddRemoteFile(MvsDataSetName(line), line);
     }
     return;
   }

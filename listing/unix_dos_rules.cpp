@@ -4,10 +4,6 @@
 #include <string_view>
 #include <strings.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "core/config_store.h"
 #include "ftp/server_types.h"
 #include "listing/listing_parser.h"
@@ -105,46 +101,16 @@ std::string_view SqueezedCopy(const char* rest, char (&info)[kListingLineSize]) 
   return {info, SqueezeInfoSized(info, n)};
 }
 
-#ifdef __SSE2__
-// FixedColumnInfo in two registers, from two loads that end before the name:
-// "Dec 24 10:30", a blank and the eight size columns. False when a zero byte
-// ends either field early; the byte-wise copy deals with that.
-bool FixedColumnsSqueezed(const char* size, char (&info)[kListingLineSize], std::size_t& length) {
-  static_assert(kSizeBeforeName == 22 && kDateBeforeName == 13 && kDateWidth == 12 && kSizeWidth == 8);
-  __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(size));       // size, gap, date[0..7)
-  __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(size + 5));  // ..., date from byte 4
-  const __m128i zero = _mm_setzero_si128();
-  if ((_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) & 0x00ff) | (_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)) & 0xfff0))
-    return false;
-  __m128i first = _mm_or_si128(_mm_or_si128(_mm_srli_si128(high, 4), _mm_slli_si128(low, 13)),
-                               _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ' ', 0, 0, 0));
-  __m128i rest = _mm_srli_si128(_mm_slli_si128(low, 8), 11);  // size[3..8), then zeros
-  __m128i firstNext = _mm_or_si128(_mm_srli_si128(first, 1), _mm_slli_si128(rest, 15));
-  std::size_t n = SqueezeVector(first, firstNext, 16, info);
-  n += SqueezeVector(rest, _mm_srli_si128(rest, 1), 5, info + n);
-  info[n] = '\0';
-  length = n;
-  return true;
-}
-#endif
-
 // "Dec 24 10:30" and the size column, taken at fixed distances before the name.
+// Both lie whole in the rest, which ends only at the blank before the name.
 std::string_view FixedColumnInfo(const char* line, const char* name, char (&info)[kListingLineSize]) {
   long c = name - line;
   if (c < kSizeBeforeName) return SqueezedCopy(line, info);
-  const char* date = line + c - kDateBeforeName;
-  const char* size = line + c - kSizeBeforeName;
-#ifdef __SSE2__
-  if (std::size_t n; FixedColumnsSqueezed(size, info, n)) return {info, n};
-#endif
-  std::size_t d = strnlen(date, kDateWidth);
-  std::memcpy(info, date, d);
-  info[d++] = ' ';
-  std::size_t s = strnlen(size, kSizeWidth);
-  std::memcpy(info + d, size, s);
-  std::memset(info + d + s, ' ', kSizeWidth - s);
-  info[d + kSizeWidth] = '\0';
-  return {info, SqueezeInfoSized(info, d + kSizeWidth)};
+  std::memcpy(info, line + c - kDateBeforeName, kDateWidth);
+  info[kDateWidth] = ' ';
+  std::memcpy(info + kDateWidth + 1, line + c - kSizeBeforeName, kSizeWidth);
+  info[kDateWidth + 1 + kSizeWidth] = '\0';
+  return {info, SqueezeInfoSized(info, kDateWidth + 1 + kSizeWidth)};
 }
 
 // A file entry whose information, when shown, is worked out only then.

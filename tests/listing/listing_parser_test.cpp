@@ -99,13 +99,32 @@ TEST_F(ParseListingTest, EveryParseStartsFromEmptyLists) {
   EXPECT_EQ(listingState.widestEntry, 0);
 }
 
-TEST_F(ParseListingTest, LongLinesAreReadInPiecesOf179) {
-  std::string longName(400, 'x');
-  std::string exact(179, 'y');
-  // MAC NCSA takes each line whole, so each piece shows as an entry.
-  parse(kHostMacNcsa, longName + "\n" + exact + "\n" + "last");
-  EXPECT_EQ(files.entries(), (Entries{std::string(179, 'x'), std::string(179, 'x'), std::string(42, 'x'),
-                                      exact, "last"}));
+TEST_F(ParseListingTest, LongLinesAreReadWhole) {
+  // Names in non-Latin scripts take two or three bytes a letter.
+  std::string longName;
+  for (int i = 0; i < 40; ++i) longName += "отчёт ";  // 40 x 11 bytes
+  longName += "日本語のファイル名.txt";
+  const std::string fields = "-rw-r--r--   1 ftp      ftp          1234 Dec 24 10:30 ";
+  parse(kHostUnix, fields + longName + "\r\n" + fields + "next.txt\r\n");
+  EXPECT_EQ(files.entries(), (Entries{longName, "next.txt"}));
+
+  // MAC NCSA takes each line whole, so what it lists is what was read.
+  std::string limit(kMaxListingLine, 'y');
+  parse(kHostMacNcsa, std::string(400, 'x') + "\n" + limit + "\n" + "last");
+  EXPECT_EQ(files.entries(), (Entries{std::string(400, 'x'), limit, "last"}));
+}
+
+TEST_F(ParseListingTest, LinesBeyondTheBoundAreCutAndTheirRestDropped) {
+  std::string huge = std::string(kMaxListingLine, 'a') + std::string(3 * 64 * 1024, 'b');
+  parse(kHostMacNcsa, "first\n" + huge + "\nafter\n" + std::string(kMaxListingLine + 1, 'c'));
+  EXPECT_EQ(files.entries(), (Entries{"first", std::string(kMaxListingLine, 'a'), "after",
+                                      std::string(kMaxListingLine, 'c')}));
+}
+
+TEST_F(ParseListingTest, AZeroByteEndsItsLineOnly) {
+  const char text[] = "one\0 hidden\ntwo\n\0\nthree";
+  parse(kHostMacNcsa, std::string(text, sizeof text - 1));
+  EXPECT_EQ(files.entries(), (Entries{"one", "two", "three"}));
 }
 
 TEST_F(ParseListingTest, MeasuresOnlyWhenTheWidestEntryGrows) {

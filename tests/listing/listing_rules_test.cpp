@@ -219,6 +219,9 @@ const std::vector<Row> kRows = {
     {"vm_short_line", 6004, "NOTE  TXT", {}, {Long("NOTE.TXT", "")}, kLong},
     // IBM MVS.
     {"mvs_partitioned_is_directory", 6018, MvsLine(kMvsFields + "  PO", "USER.CNTL"), {"USER.CNTL"}, {}},
+    {"mvs_shifted_columns_drop_blanks_before_name", 6018, MvsLine(kMvsFields + "  PS", "  MY.DATA"), {},
+     {Long("MY.DATA", MvsLine(kMvsFields + "  PS", "").substr(0, 53))}, kLong},
+    {"mvs_shifted_partitioned_directory", 6018, MvsLine(kMvsFields + "  PO", " USER.CNTL"), {"USER.CNTL"}, {}},
     {"mvs_sequential_is_file", 6018, MvsLine(kMvsFields + "  PS", "USER.DATA"), {},
      {Long("USER.DATA", MvsLine(kMvsFields + "  PS", "").substr(0, 53))}, kLong},
     {"mvs_member_with_statistics", 6018, "MEMBER1   01.01 1994/12/24 1994/12/24 10:30    10    10     0 USER01", {},

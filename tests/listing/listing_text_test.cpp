@@ -64,6 +64,10 @@ TEST(ListingText, DirectoryMarkers) {
     EXPECT_TRUE(HasDirMarker(yes)) << yes;
   for (const char* no : {"a DIR", "DIR b", "a DIRS b", "a dIr b", "<Dir>", "<DIR", ""})
     EXPECT_FALSE(HasDirMarker(no)) << no;
+  // Only the first `length` characters count.
+  EXPECT_TRUE(HasDirMarker("x<DIR>y", 6));
+  EXPECT_FALSE(HasDirMarker("x<DIR>y", 5));
+  EXPECT_FALSE(HasDirMarker("ab <DIRECTORY>", 13));
 }
 
 TEST(ListingText, FixedColumnsBeyondTheEndAreEmpty) {
