@@ -13,7 +13,7 @@
 
 #include "core/config_store.h"
 #include "ftp/server_types.h"
-#include "listing/list_box.h"
+#include "listing/file_pane.h"
 #include "listing/listing_line_reader.h"
 #include "listing/listing_parser.h"
 #include "listing/listing_state.h"
@@ -79,9 +79,8 @@ int main(int argc, char** argv) {
 
   ResetSettings();
   currentProfile.hostType = kHostUnix;
-  MemoryListBox dirs(true), files(false);
-  listingState.remoteDirList = &dirs;
-  listingState.remoteFileList = &files;
+  ListBox& dirs = remotePane.dirList;
+  ListBox& files = remotePane.fileList;
 
   ReadOnly(path);  // into the page cache
   double bestRead = 1e9, bestParse = 1e9, bestLong = 1e9;
@@ -107,6 +106,6 @@ int main(int argc, char** argv) {
   std::printf("reading loop          %.1f ms\n", bestRead * 1000);
   std::printf("parse, LONGDIR 0      %.1f ms  ratio %.2f\n", bestParse * 1000, bestParse / bestRead);
   std::printf("parse, LONGDIR 1      %.1f ms  ratio %.2f\n", bestLong * 1000, bestLong / bestRead);
-  std::printf("best of %d rounds; lists: MemoryListBox (directories sorted, files unsorted)\n", kRounds);
+  std::printf("best of %d rounds; lists: the remote pane's (directories sorted, files unsorted)\n", kRounds);
   return 0;
 }

@@ -41,6 +41,25 @@ extern FilePane remotePane;  // its file list keeps listing order unless SORTLBX
 // units, the layout shrinks them when the window is too small.
 extern uint16_t unitX, unitY;
 
+// Both lists of a pane filled at once: entries added while it lives are put
+// in order once, and the views are told once, when it ends.
+class PaneFill {
+ public:
+  explicit PaneFill(FilePane& pane) : pane_(pane) {
+    pane_.dirList.beginFill();
+    pane_.fileList.beginFill();
+  }
+  ~PaneFill() {
+    pane_.dirList.endFill();
+    pane_.fileList.endFill();
+  }
+  PaneFill(const PaneFill&) = delete;
+  PaneFill& operator=(const PaneFill&) = delete;
+
+ private:
+  FilePane& pane_;
+};
+
 // Adds a file entry and widens the list's scroll range when it is the
 // longest entry yet (measured only then).
 void AddFileEntry(FilePane& pane, std::string_view entry);

@@ -28,6 +28,7 @@ ListBox::ListBox(bool sorted) : sorted_(sorted), view_(&noView) {}
 void ListBox::recreate(bool sorted) {
   sorted_ = sorted;
   filling_ = false;
+  measures_ = 0;
   resetContent();
 }
 

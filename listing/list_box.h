@@ -99,5 +99,3 @@ class ListBox {
   std::vector<uint32_t> order_;
 };
 
-// The lists of the tests and tools are the engine's own.
-using MemoryListBox = ListBox;

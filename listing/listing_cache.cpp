@@ -10,7 +10,6 @@
 #include "platform/local_files.h"
 
 ListingCache listingCache;
-std::string listingFile;
 
 namespace {
 
@@ -53,13 +52,13 @@ int LookupListingCache(const std::string& directory) {
     for (std::size_t i = 0; i < c.count; ++i) {
       const ListingCacheEntry& e = c.entries[i];
       if (e.path.empty() || !SameDirectory(e.directory, directory)) continue;
-      listingFile = e.path;
+      listingCache.listingFile = e.path;
       return static_cast<int>(i);
     }
   }
   if (c.count >= kListingCacheLimit) DropOldestEntry();
-  listingFile = NewListingFile();
-  c.entries[c.count] = ListingCacheEntry{directory, listingFile};
+  listingCache.listingFile = NewListingFile();
+  c.entries[c.count] = ListingCacheEntry{directory, listingCache.listingFile};
   ++c.count;
   return kListingCacheCreated;
 }
@@ -73,7 +72,7 @@ void ClearListingCache() {
   c.count = 0;
   // Normally one of the cached files; a typed listing before the first one
   // may have made it on its own, and it must not outlive the cache either.
-  DeleteListingFile(listingFile);
+  DeleteListingFile(listingCache.listingFile);
 }
 
 std::vector<std::string> ListingCacheDirectories() {
@@ -85,21 +84,21 @@ std::vector<std::string> ListingCacheDirectories() {
 
 bool PrepareListingFile() {
   struct stat st{};
-  if (!listingFile.empty() && ::lstat(listingFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+  if (!listingCache.listingFile.empty() && ::lstat(listingCache.listingFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       st.st_uid == ::geteuid())
     return true;
   // Making the file again under its old name in a shared temporary directory
   // would take whatever someone else put there: a new name is always ours.
   std::string fresh = NewListingFile();
   if (fresh.empty()) return false;
-  if (!listingFile.empty())
+  if (!listingCache.listingFile.empty())
     for (std::size_t i = 0; i < listingCache.count; ++i)
-      if (listingCache.entries[i].path == listingFile) listingCache.entries[i].path = fresh;
-  listingFile = fresh;
+      if (listingCache.entries[i].path == listingCache.listingFile) listingCache.entries[i].path = fresh;
+  listingCache.listingFile = fresh;
   return true;
 }
 
 void ResetListingCache() {
   ClearListingCache();
-  listingFile.clear();
+  listingCache.listingFile.clear();
 }

@@ -25,11 +25,10 @@ struct ListingCacheEntry {
 struct ListingCache {
   uint16_t count = 0;
   std::array<ListingCacheEntry, kListingCacheSlots> entries;
+  // The file that holds (or receives) the listing shown in the remote pane.
+  std::string listingFile;
 };
 extern ListingCache listingCache;
-
-// The file that holds (or receives) the listing shown in the remote pane.
-extern std::string listingFile;
 
 // The index (0 to 18) of the directory's entry, letter case of A to Z ignored,
 // or kListingCacheCreated after making a new entry (dropping the oldest, and

@@ -65,19 +65,19 @@ void ParseListingLine(char* line) {
 }
 
 int ParseListing(const char* path) {
-  ListingState& s = listingState;
+  FilePane& pane = remotePane;
   uint16_t type = currentProfile.hostType;
+  // A listing of 100,000 entries is added and then put in order once.
+  PaneFill fill(pane);
   // RSX-11M directories have no parent, and its directory list keeps the
   // directories of earlier listings.
-  if (s.remoteDirList && type != kHostRsx11m) {
-    s.remoteDirList->resetContent();
-    s.remoteDirList->addString("..");
+  if (type != kHostRsx11m) {
+    pane.dirList.resetContent();
+    pane.dirList.addString("..");
   }
-  if (s.remoteFileList) {
-    s.remoteFileList->resetContent();
-    s.remoteFileList->setHorizontalExtent(0);
-  }
-  s.widestEntry = 0;
+  pane.fileList.resetContent();
+  pane.fileList.setHorizontalExtent(0);
+  pane.widestEntry = 0;
 
   std::FILE* file = std::fopen(path, "r");
   if (!file) {
@@ -99,11 +99,11 @@ int ParseListing(const char* path) {
 }
 
 void AddRemoteDir(const char* name) {
-  ListBox* list = listingState.remoteDirList;
-  if (!list || name[0] == '\0' || IsDotName(name)) return;
+  ListBox& list = remotePane.dirList;
+  if (name[0] == '\0' || IsDotName(name)) return;
   // The RSX-11M list survives from listing to listing: list each directory once.
-  if (currentProfile.hostType == kHostRsx11m && list->findExact(name) >= 0) return;
-  list->addString(name);
+  if (currentProfile.hostType == kHostRsx11m && list.findExact(name) >= 0) return;
+  list.addString(name);
 }
 
 bool FileInfoShown() { return settings.LONGDIR != 0; }
@@ -115,9 +115,7 @@ void AddRemoteFile(std::string_view name, const char* info) {
 }
 
 void AddRemoteFile(std::string_view name, const char* info, std::size_t infoLength) {
-  ListingState& s = listingState;
-  ListBox* list = s.remoteFileList;
-  if (!list || name.empty() || IsDotName(name)) return;
+  if (name.empty() || IsDotName(name)) return;
   std::string_view entry = name;
   if (FileInfoShown() && info) {
     std::string& e = EntryBuffer();
@@ -127,9 +125,5 @@ void AddRemoteFile(std::string_view name, const char* info, std::size_t infoLeng
     e.append(info, infoLength);
     entry = e;
   }
-  list->addString(entry);
-  if (static_cast<int>(entry.size()) > s.widestEntry) {
-    s.widestEntry = static_cast<int>(entry.size());
-    list->setHorizontalExtent(list->textExtent(entry) + kExtentMarginUnits * s.unitX);
-  }
+  AddFileEntry(remotePane, entry);
 }

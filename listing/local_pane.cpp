@@ -52,17 +52,15 @@ int FillLocalPane() {
   std::vector<platform::DirectoryEntry> entries = platform::ListDirectory(dir);
 
   // Names as the file system gives them: they are opened by these names.
+  PaneFill fill(localPane);
   ListBox& dirs = localPane.dirList;
-  dirs.beginFill();
   dirs.resetContent();
   if (dir != "/") dirs.addString("..");
   for (const auto& e : entries)
     if (e.directory) dirs.addString(e.name);
   for (const std::string& root : platform::FileSystemRoots()) dirs.addString(RootEntry(root));
-  dirs.endFill();
 
   ListBox& files = localPane.fileList;
-  files.beginFill();
   files.resetContent();
   localPane.widestEntry = 0;
   files.setHorizontalExtent(0);
@@ -70,6 +68,5 @@ int FillLocalPane() {
     if (e.directory || !platform::MatchesFileMask(e.name, localPane.mask)) continue;
     AddFileEntry(localPane, settings.LONGDIR ? LocalFileEntry(e.name, e.modified, e.size) : e.name);
   }
-  files.endFill();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
 #include "listing/list_box.h"
+#include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_parser.h"
 #include "listing/listing_state.h"
@@ -15,7 +16,6 @@
 #include "transfer/receive.h"
 #include "ports/pane_port.h"
 
-std::string remoteMask;
 
 namespace {
 
@@ -39,20 +39,16 @@ class QuietListing {
   uint16_t bell_, hash_, amode_;
 };
 
-void Empty(ListBox* list) {
-  if (list) list->resetContent();
-}
-
 // RSX-11M directories have no parent entry, and its directory list keeps the
 // directories of earlier listings.
 bool KeepsDirectoryList() { return currentProfile.hostType == kHostRsx11m; }
 
 int ShowRemoteDirectory(bool refresh) {
   ListingState& s = listingState;
-  if (!KeepsDirectoryList()) Empty(s.remoteDirList);
-  Empty(s.remoteFileList);
+  if (!KeepsDirectoryList()) remotePane.dirList.resetContent();
+  remotePane.fileList.resetContent();
   if (!control.connected) {
-    Empty(s.remoteDirList);
+    remotePane.dirList.resetContent();
     panePort().setRemoteDirText("");
     return 0;
   }
@@ -68,24 +64,24 @@ int ShowRemoteDirectory(bool refresh) {
   int index = LookupListingCache(s.currentRemoteDir);
   int result;
   if (!refresh && index != kListingCacheCreated) {
-    LogPrintf("[%u] using cache %s", static_cast<unsigned>(index), listingFile.c_str());
+    LogPrintf("[%u] using cache %s", static_cast<unsigned>(index), listingCache.listingFile.c_str());
     result = 2;
   } else {
     control.cancelFlag = 0;
     // The wire drops the blank before an empty mask anyway; the log need not show it.
-    result = ReceiveListing(control.controlSocket, remoteMask.empty() ? "LIST" : "LIST " + remoteMask);
+    result = ReceiveListing(control.controlSocket, remotePane.mask.empty() ? "LIST" : "LIST " + remotePane.mask);
   }
 
   if (result == 2) {
-    ParseListing(listingFile.c_str());
+    ParseListing(listingCache.listingFile.c_str());
     return 0;
   }
   // Whatever went wrong, the user can still move up.
-  if (!KeepsDirectoryList() && s.remoteDirList) {
-    s.remoteDirList->resetContent();
-    s.remoteDirList->addString(kParentDir);
+  if (!KeepsDirectoryList()) {
+    remotePane.dirList.resetContent();
+    remotePane.dirList.addString(kParentDir);
   }
-  Empty(s.remoteFileList);
+  remotePane.fileList.resetContent();
   LogPrintf("DoDirList returned %u", static_cast<unsigned>(result));
   return 0;
 }
@@ -118,7 +114,7 @@ int ReceiveListing(SOCKET s, const std::string& command) {
   QuietListing quiet;
   if (!PrepareListingFile()) return 0;
   std::string text = command;
-  return ReceiveToFile(s, text, listingFile.c_str(), 'A');
+  return ReceiveToFile(s, text, listingCache.listingFile.c_str(), 'A');
 }
 
-void ResetRemoteListing() { remoteMask.clear(); }
+void ResetRemoteListing() {}

@@ -12,7 +12,6 @@
 constexpr std::size_t kMaxRemoteDir = 250;
 
 // The remote file mask, sent after LIST; empty lists everything.
-extern std::string remoteMask;
 
 // Shows the current remote directory, from the cache when it was listed
 // before in this connection. Returns 0.

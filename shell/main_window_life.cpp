@@ -32,6 +32,6 @@ void OnMainWindowClosing() {
 
 void OnMainWindowDestroyed() {
   WriteConfigString("SESSION", currentProfile.profileName.c_str());
-  if (!listingFile.empty()) std::remove(listingFile.c_str());
+  if (!listingCache.listingFile.empty()) std::remove(listingCache.listingFile.c_str());
   panePort().acceptDroppedFiles(false);
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/config_store.h"
-#include "listing/list_box.h"
+#include "listing/file_pane.h"
 #include "listing/listing_parser.h"
 #include "listing/listing_state.h"
 #include "profiles/session_profile.h"
@@ -94,14 +94,12 @@ int main(int argc, char** argv) {
   currentProfile.hostType = static_cast<uint16_t>(type);
   currentProfile.userId = user;
   listingState.currentRemoteDir = dir;
-  MemoryListBox dirs(true), files(false);
-  listingState.remoteDirList = &dirs;
-  listingState.remoteFileList = &files;
+  ListBox& dirs = remotePane.dirList;
+  ListBox& files = remotePane.fileList;
 
   ParseListing(file);
 
   for (int i = 0; i < dirs.count(); ++i) std::printf("D\t%s\n", dirs.text(i).c_str());
   for (int i = 0; i < files.count(); ++i) std::printf("F\t%s\n", files.text(i).c_str());
-  listingState.remoteDirList = listingState.remoteFileList = nullptr;
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

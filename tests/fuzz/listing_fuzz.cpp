@@ -18,7 +18,7 @@
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
-#include "listing/list_box.h"
+#include "listing/file_pane.h"
 #include "listing/listing_parser.h"
 #include "listing/listing_state.h"
 #include "profiles/session_profile.h"
@@ -44,7 +44,7 @@ void WriteListing(const char* text, size_t length) {
 }
 
 // Faults a crash would not show.
-void CheckEntries(const MemoryListBox& dirs, const MemoryListBox& files, uint16_t type) {
+void CheckEntries(const ListBox& dirs, const ListBox& files, uint16_t type) {
   int parents = 0;
   for (const std::string& d : dirs.entries()) {
     if (d.empty() || d == ".") __builtin_trap();
@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   types[kHostTypeCount] = kUnlistedType;
 
   for (uint16_t type : types) {
-    MemoryListBox dirs(true), files((options >> 2) & 1);
-    listingState.remoteDirList = &dirs;
-    listingState.remoteFileList = &files;
+    ListBox& dirs = remotePane.dirList;
+    ListBox& files = remotePane.fileList;
+    dirs.recreate(true);
+    files.recreate((options >> 2) & 1);
     currentProfile.hostType = type;
     // Each line exactly as long as it is, so that a read past its end shows.
     for (size_t start = 0; start <= length;) {
@@ -96,14 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   WriteListing(text, length);
   for (uint16_t type : types) {
-    MemoryListBox dirs(true), files((options >> 2) & 1);
-    listingState.remoteDirList = &dirs;
-    listingState.remoteFileList = &files;
+    ListBox& dirs = remotePane.dirList;
+    ListBox& files = remotePane.fileList;
+    dirs.recreate(true);
+    files.recreate((options >> 2) & 1);
     currentProfile.hostType = type;
     ParseListing(ListingPath().c_str());
     CheckEntries(dirs, files, type);
   }
-  listingState.remoteDirList = nullptr;
-  listingState.remoteFileList = nullptr;
   return 0;
 }

@@ -35,7 +35,7 @@ class ListingCacheTest : public EngineTest {
   // The directory's entry made, and its file.
   std::string Add(const std::string& directory) {
     EXPECT_EQ(LookupListingCache(directory), kListingCacheCreated) << directory;
-    return listingFile;
+    return listingCache.listingFile;
   }
 };
 
@@ -80,7 +80,7 @@ TEST_P(Lookup, FindsTheEntryOrMakesANewOne) {
   int result = LookupListingCache(c.asked);
 
   EXPECT_EQ(result, c.found ? 1 : kListingCacheCreated);
-  EXPECT_EQ(listingFile == path, c.found);
+  EXPECT_EQ(listingCache.listingFile == path, c.found);
   EXPECT_EQ(listingCache.count, c.found ? 2 : 3);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ListingCacheTest, ClearingDeletesEveryFileAndKeepsTheListingFileName) {
 
   EXPECT_EQ(listingCache.count, 0);
   for (const std::string& f : files) EXPECT_FALSE(Exists(f)) << f;
-  EXPECT_EQ(listingFile, files.back());
+  EXPECT_EQ(listingCache.listingFile, files.back());
   EXPECT_TRUE(Exists(Add("/a")));
 }
 
@@ -141,21 +141,21 @@ TEST_F(ListingCacheTest, AListingFileThatIsGoneOrNotOursIsReplaced) {
   std::string removed = Add("/a");
   ::unlink(removed.c_str());
   ASSERT_TRUE(PrepareListingFile());
-  EXPECT_NE(listingFile, removed);
-  EXPECT_TRUE(Exists(listingFile));
+  EXPECT_NE(listingCache.listingFile, removed);
+  EXPECT_TRUE(Exists(listingCache.listingFile));
   EXPECT_EQ(LookupListingCache("/a"), 0);
-  const std::string fresh = listingFile;
+  const std::string fresh = listingCache.listingFile;
 
   std::string target = dir + "/someone-elses";
   ::unlink(fresh.c_str());
   ASSERT_EQ(::symlink(target.c_str(), fresh.c_str()), 0);
   ASSERT_TRUE(PrepareListingFile());
-  EXPECT_NE(listingFile, fresh);
+  EXPECT_NE(listingCache.listingFile, fresh);
   EXPECT_FALSE(Exists(target));
 
-  std::string kept = listingFile;
+  std::string kept = listingCache.listingFile;
   ASSERT_TRUE(PrepareListingFile());
-  EXPECT_EQ(listingFile, kept);
+  EXPECT_EQ(listingCache.listingFile, kept);
 }
 
 TEST_F(ListingCacheTest, WithoutATemporaryDirectoryTheEntryIsNeverFound) {
@@ -163,7 +163,7 @@ TEST_F(ListingCacheTest, WithoutATemporaryDirectoryTheEntryIsNeverFound) {
 
   EXPECT_EQ(LookupListingCache("/a"), kListingCacheCreated);
 
-  EXPECT_EQ(listingFile, "");
+  EXPECT_EQ(listingCache.listingFile, "");
   EXPECT_THAT(logLines(), Contains("couldn't create a temporary listing file (2)"));
   EXPECT_EQ(LookupListingCache("/a"), kListingCacheCreated);
   EXPECT_FALSE(PrepareListingFile());

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/list_box.h"
+#include "listing/file_pane.h"
 #include "listing/listing_state.h"
 #include "tests/support/engine_fixture.h"
 
@@ -12,16 +12,14 @@ class ListingTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    listingState.remoteDirList = &dirs;
-    listingState.remoteFileList = &files;
   }
   void TearDown() override {
     ResetListingState();
     EngineTest::TearDown();
   }
 
-  MemoryListBox dirs{true};
-  MemoryListBox files{false};
+  ListBox& dirs = remotePane.dirList;
+  ListBox& files = remotePane.fileList;
 };
 
 // Text placed at fixed columns, blanks between: Columns({{0, "d"}, {54, "Folder"}}).

@@ -59,10 +59,9 @@ TEST_F(ParseListingTest, WholeUnixListingFillsBothLists) {
 }
 
 TEST_F(ParseListingTest, SortedFileListWhenTheListIsMadeSorted) {
-  MemoryListBox sortedFiles(true);
-  listingState.remoteFileList = &sortedFiles;
+  files.recreate(true);
   parse(kHostUnix, kUnixListing);
-  EXPECT_EQ(sortedFiles.entries(), (Entries{"apple", "latest", "Old Notes.txt", "zeta.txt"}));
+  EXPECT_EQ(files.entries(), (Entries{"apple", "latest", "Old Notes.txt", "zeta.txt"}));
 }
 
 TEST_F(ParseListingTest, UnreadableFileLeavesOnlyTheParentAndLogs) {
@@ -96,7 +95,7 @@ TEST_F(ParseListingTest, EveryParseStartsFromEmptyLists) {
   EXPECT_EQ(dirs.entries(), Entries{".."});
   EXPECT_EQ(files.count(), 0);
   EXPECT_EQ(files.horizontalExtent(), 0);
-  EXPECT_EQ(listingState.widestEntry, 0);
+  EXPECT_EQ(remotePane.widestEntry, 0);
 }
 
 TEST_F(ParseListingTest, LongLinesAreReadWhole) {
@@ -135,27 +134,19 @@ TEST_F(ParseListingTest, MeasuresOnlyWhenTheWidestEntryGrows) {
     longest = length;
     text += std::string(length, 'a' + i % 26) + "\n";
   }
-  listingState.unitX = 6;
+  unitX = 6;
   parse(kHostMacNcsa, text);
   EXPECT_EQ(files.count(), 500);
   EXPECT_EQ(files.measureCount(), longest);
-  EXPECT_EQ(listingState.widestEntry, longest);
+  EXPECT_EQ(remotePane.widestEntry, longest);
   EXPECT_EQ(files.horizontalExtent(), longest * kEngineCharWidth + 12 * 6);
 }
 
 TEST_F(ParseListingTest, WidestEntryCountsTheWholeLongEntry) {
   settings.LONGDIR = 1;
   parse(kHostUnix, "-rw-r--r--   1 ftp      ftp          1234 Dec 24 10:30 readme\n");
-  EXPECT_EQ(listingState.widestEntry, 12 + 3 + 16);
+  EXPECT_EQ(remotePane.widestEntry, 12 + 3 + 16);
   EXPECT_EQ(files.measureCount(), 1);
-}
-
-TEST_F(ParseListingTest, ParsingWithoutListsAttachedAddsNothing) {
-  listingState.remoteDirList = nullptr;
-  listingState.remoteFileList = nullptr;
-  parse(kHostUnix, kUnixListing);
-  EXPECT_EQ(dirs.count(), 0);
-  EXPECT_EQ(files.count(), 0);
 }
 
 // One line of each family; the sweep spoils them.

@@ -16,7 +16,7 @@
 #include "ftp/logon.h"
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
-#include "listing/list_box.h"
+#include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
 #include "listing/remote_listing.h"
@@ -38,15 +38,13 @@ class RealServerListing : public RealServerTest,
   void SetUp() override {
     RealServerTest::SetUp();
     temporaryFilesInDir();
-    listingState.remoteDirList = &dirs;
-    listingState.remoteFileList = &files;
     settings.VERBOSE = 1;
     if (!StartServer(std::get<0>(GetParam()))) return;
     currentProfile.passive = std::get<1>(GetParam()) ? 1 : 0;
   }
 
-  MemoryListBox dirs{true};
-  MemoryListBox files{false};
+  ListBox& dirs = remotePane.dirList;
+  ListBox& files = remotePane.fileList;
 };
 
 TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {
@@ -63,14 +61,14 @@ TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {
   EXPECT_EQ(currentProfile.hostType, kHostUnix);
   EXPECT_EQ(dirs.entries(), (Lines{"..", "my  dir", "pub"})) << serverLog();
   // The file list keeps the server's order, which pyftpdlib does not fix.
-  EXPECT_THAT(files.entries(), UnorderedElementsAre("a file.txt", "readme")) << readFile(listingFile);
-  const std::string fileOfRoot = listingFile;
+  EXPECT_THAT(files.entries(), UnorderedElementsAre("a file.txt", "readme")) << readFile(listingCache.listingFile);
+  const std::string fileOfRoot = listingCache.listingFile;
 
   ASSERT_EQ(ChangeRemoteDir(control.controlSocket, "pub"), 2);
   FetchRemoteListing();
   EXPECT_EQ(listingState.currentRemoteDir, "/pub");
   EXPECT_EQ(dirs.entries(), Lines{".."});
-  EXPECT_EQ(files.entries(), Lines{"in pub.bin"}) << readFile(listingFile);
+  EXPECT_EQ(files.entries(), Lines{"in pub.bin"}) << readFile(listingCache.listingFile);
 
   ASSERT_EQ(ChangeRemoteDir(control.controlSocket, ".."), 2);
   ResetMessageLog();
@@ -83,7 +81,7 @@ TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {
   RefreshRemoteListing();
   EXPECT_THAT(logLines(), Contains("LIST"));
   EXPECT_THAT(files.entries(), UnorderedElementsAre("a file.txt", "new.txt", "readme"));
-  EXPECT_EQ(listingFile, fileOfRoot);
+  EXPECT_EQ(listingCache.listingFile, fileOfRoot);
   EXPECT_EQ(listingCache.count, 2);
 
   ClearListingCache();

@@ -18,7 +18,7 @@
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
 #include "ftp/session_state.h"
-#include "listing/list_box.h"
+#include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
 #include "profiles/session_profile.h"
@@ -70,8 +70,6 @@ class RemoteListingTest : public ScriptedServerTest {
     ScriptedServerTest::SetUp();
     screen.install();
     temporaryFilesInDir();
-    listingState.remoteDirList = &dirs;
-    listingState.remoteFileList = &files;
     currentProfile.passive = 1;
     serverCaps.serverCapsKnown = 1;
     lastTypeSent = 'A';
@@ -83,15 +81,15 @@ class RemoteListingTest : public ScriptedServerTest {
   }
 
   PaneScreen screen;
-  MemoryListBox dirs{true};
-  MemoryListBox files{false};
+  ListBox& dirs = remotePane.dirList;
+  ListBox& files = remotePane.fileList;
 };
 
 TEST_F(RemoteListingTest, RevisitedDirectoriesComeFromTheCacheWithoutList) {
   Serve(Steps(PwdOf("/a"), Listing(kListingA), PwdOf("/a/b"), Listing(kListingB), PwdOf("/a")));
 
   FetchRemoteListing();
-  const std::string fileOfA = listingFile;
+  const std::string fileOfA = listingCache.listingFile;
   EXPECT_EQ(listingState.currentRemoteDir, "/a");
   FetchRemoteListing();
   EXPECT_EQ(dirs.entries(), Lines{".."});
@@ -101,7 +99,7 @@ TEST_F(RemoteListingTest, RevisitedDirectoriesComeFromTheCacheWithoutList) {
 
   EXPECT_EQ(dirs.entries(), (Lines{"..", "b"}));
   EXPECT_EQ(files.entries(), Lines{"a.txt"});
-  EXPECT_EQ(listingFile, fileOfA);
+  EXPECT_EQ(listingCache.listingFile, fileOfA);
   EXPECT_THAT(logLines(), Contains("[0] using cache " + fileOfA));
   EXPECT_EQ(screen.remoteDirTexts, (Lines{"/a", "/a/b", "/a"}));
   EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD", "PASV", "LIST", "PWD"}));
@@ -111,13 +109,13 @@ TEST_F(RemoteListingTest, RefreshListsAgainAndOverwritesTheCachedFile) {
   Serve(Steps(PwdOf("/a"), Listing(kListingA), PwdOf("/a"), Listing(kListingB), PwdOf("/a")));
 
   FetchRemoteListing();
-  const std::string fileOfA = listingFile;
+  const std::string fileOfA = listingCache.listingFile;
   RefreshRemoteListing();
   EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
   FetchRemoteListing();
 
   EXPECT_EQ(listingCache.count, 1);
-  EXPECT_EQ(listingFile, fileOfA);
+  EXPECT_EQ(listingCache.listingFile, fileOfA);
   EXPECT_EQ(readFile(fileOfA), "-rw-r--r-- 1 ftp ftp 99 Dec 24 10:30 in-b.txt\n");
   EXPECT_EQ(dirs.entries(), Lines{".."});
   EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
@@ -245,7 +243,7 @@ TEST_F(RemoteListingTest, TypedNlstOverwritesTheListingOfTheCurrentDirectory) {
   Serve(Steps(PwdOf("/a"), Listing(kListingA), Listing("docs.txt\r\nfile.txt\r\n", "NLST *.txt"), PwdOf("/a")));
 
   FetchRemoteListing();
-  const std::string fileOfA = listingFile;
+  const std::string fileOfA = listingCache.listingFile;
   EXPECT_EQ(SendUserCommand(control.controlSocket, "NLST *.txt"), 2);
   EXPECT_EQ(readFile(fileOfA), "docs.txt\nfile.txt\n");
   FetchRemoteListing();
@@ -262,10 +260,10 @@ TEST_F(RemoteListingTest, TypedListingBeforeAnyListingGetsATemporaryFile) {
 
   EXPECT_EQ(SendUserCommand(control.controlSocket, "LIST -la"), 2);
 
-  EXPECT_EQ(listingFile.rfind(dir + "/DIR", 0), 0u) << listingFile;
-  EXPECT_EQ(readFile(listingFile), "x\n");
+  EXPECT_EQ(listingCache.listingFile.rfind(dir + "/DIR", 0), 0u) << listingCache.listingFile;
+  EXPECT_EQ(readFile(listingCache.listingFile), "x\n");
   ClearListingCache();
-  EXPECT_EQ(::access(listingFile.c_str(), F_OK), -1);
+  EXPECT_EQ(::access(listingCache.listingFile.c_str(), F_OK), -1);
   EXPECT_EQ(Transcript(), (Lines{"PASV", "LIST -la"}));
 }
 
@@ -287,7 +285,7 @@ class RemoteMask : public RemoteListingTest, public ::testing::WithParamInterfac
 
 TEST_P(RemoteMask, IsSentAfterList) {
   const MaskCase& c = GetParam();
-  remoteMask = c.mask;
+  remotePane.mask = c.mask;
   std::vector<Step> steps = {PwdOf("/a"), kPasv};
   if (c.transcript.size() == 3) steps.push_back({c.transcript[2], {reply("550 No files found.\r\n")}});
   Serve(steps);
