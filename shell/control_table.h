@@ -76,8 +76,8 @@ enum ControlIndex : int {
   kExitButton = 42,
 };
 constexpr int kPaneColumnRows = 10;
-// A pane column's row k of its mask field, and of the first row counted from
-// the file list (rows before it stand beside the directory list).
+// The mask field's row in a pane column; the rows above it stand beside the
+// directory list, it and the rows below beside the file list.
 constexpr int kMaskRow = 3;
 constexpr int kCommandRowCount = 7;
 
