@@ -9,6 +9,15 @@ std::string promptText = "input:";
 std::string inputText;
 uint16_t promptHelpTopic = 0;
 
+std::string FitCharacters(const std::string& s, std::size_t limit) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    bool continuation = (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+    if (!continuation && chars++ == limit) return s.substr(0, i);
+  }
+  return s;
+}
+
 namespace {
 
 PromptHistorySource historySource = nullptr;
@@ -18,23 +27,13 @@ void formatQuestion(const char* format, va_list args) {
   if (std::vsnprintf(text, sizeof text, format, args) >= 0) promptText = text;
 }
 
-// At most `limit` characters, never cutting a UTF-8 sequence in two.
-std::string fitted(const std::string& s, std::size_t limit) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    bool continuation = (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
-    if (!continuation && chars++ == limit) return s.substr(0, i);
-  }
-  return s;
-}
-
 int run(PromptKind kind, const std::string& initial) {
-  inputText = fitted(initial, kInputTextSize - 1);
+  inputText = FitCharacters(initial, kInputTextSize - 1);
   uint16_t topic = promptHelpTopic;
   promptHelpTopic = 0;
   std::string answer;
   int result = promptPort().runPrompt(kind, promptText, inputText, topic, answer);
-  if (result > 0) inputText = fitted(answer, kMaxAnswer);
+  if (result > 0) inputText = FitCharacters(answer, kMaxAnswer);
   return result;
 }
 

@@ -31,4 +31,7 @@ using PromptHistorySource = std::vector<std::string> (*)();
 void SetPromptHistorySource(PromptHistorySource source);
 std::vector<std::string> PromptHistoryDirectories();
 
+// At most `limit` characters, never cutting a UTF-8 sequence in two.
+std::string FitCharacters(const std::string& s, std::size_t limit);
+
 void ResetPrompts();
