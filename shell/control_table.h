@@ -40,6 +40,8 @@ struct ControlDef {
 };
 
 constexpr std::size_t kControlCount = 43;
+// A control's place in the table as an index of the arrays that follow it.
+constexpr std::size_t Index(int control) { return static_cast<std::size_t>(control); }
 constexpr int16_t kNoControlId = -1;
 // The mask fields send no command the window acts on; their ids name them.
 constexpr int16_t kLocalMaskId = 926;

@@ -54,15 +54,15 @@ void layOutStandard(MainWindowLayout& out, const Units& d, int W, int H, int T) 
     return std::min(T + d.dy(83) + (k - kMaskRow) * bh, listsBottom - (kPaneColumnRows - k) * bh);
   };
   for (int k = 0; k < kPaneColumnRows; ++k) {
-    c[kLocalColumnFirst + k] = {d.dx(84), rowY(k), d.dx(27), bh};
-    c[kRemoteColumnFirst + k] = {W - d.dx(33), rowY(k), d.dx(27), bh};
+    c[Index(kLocalColumnFirst + k)] = {d.dx(84), rowY(k), d.dx(27), bh};
+    c[Index(kRemoteColumnFirst + k)] = {W - d.dx(33), rowY(k), d.dx(27), bh};
   }
   constexpr int kRenameRow = 6, kViewRow = 4;
   c[kSendButton] = {d.dx(116), rowY(kRenameRow), d.dx(14), bh};
   c[kReceiveButton] = {d.dx(116), rowY(kViewRow), d.dx(14), bh};
 
   const int modeX[] = {d.dx(58), d.dx(108), d.dx(158)};
-  for (int i = 0; i < 3; ++i) c[kAsciiButton + i] = {modeX[i], T + H - d.dy(42), d.dx(39), d.dy(10)};
+  for (int i = 0; i < 3; ++i) c[Index(kAsciiButton + i)] = {modeX[i], T + H - d.dy(42), d.dx(39), d.dy(10)};
 
   out.sendCaption = "-->";
   out.receiveCaption = "<--";
@@ -100,7 +100,7 @@ void layOutAlternate(MainWindowLayout& out, const Units& d, int W, int H, int T)
       int control = s == kAlternateTransferSlot ? transfer
                     : s < kAlternateTransferSlot ? first + s
                                                  : first + s - 1;
-      c[control] = {d.dx(7) + s * bw, y, bw, d.dy(10)};
+      c[Index(control)] = {d.dx(7) + s * bw, y, bw, d.dy(10)};
     }
   };
   placeRow(kLocalColumnFirst, kSendButton, localTop + d.dy(56) + kButtonRowGap);
@@ -139,7 +139,7 @@ MainWindowLayout LayoutControls(const LayoutInput& in) {
   int buttonWidth = W / kCommandRowCount;
   int rowY = in.buttonsOnTop ? 1 : H - d.dy(11);
   for (int i = 0; i < kCommandRowCount; ++i)
-    out.controls[kConnectButton + i] = {(W % kCommandRowCount) / 2 + i * buttonWidth, rowY, buttonWidth, d.dy(10)};
+    out.controls[Index(kConnectButton + i)] = {(W % kCommandRowCount) / 2 + i * buttonWidth, rowY, buttonWidth, d.dy(10)};
 
   const Rect& line = out.controls[kPreviousStatusLine];
   const Rect& bar = out.controls[kStatusScrollBar];
@@ -153,12 +153,12 @@ bool ShouldRelayout(SizeType type, LayoutSize newSize, LayoutSize storedSize, bo
 }
 
 int NextTabControl(int current, bool backward, const FocusableControls& focusable) {
-  auto hasTabStop = [](int i) { return (ControlTable[i].style & kTabStop) != 0; };
+  auto hasTabStop = [](int i) { return (ControlTable[Index(i)].style & kTabStop) != 0; };
   if (current < 0 || current >= static_cast<int>(kControlCount) || !hasTabStop(current)) return -1;
   constexpr int n = kControlCount;
   int step = backward ? n - 1 : 1;
   for (int i = (current + step) % n; i != current; i = (i + step) % n)
-    if (hasTabStop(i) && focusable[i]) return i;
+    if (hasTabStop(i) && focusable[Index(i)]) return i;
   return current;
 }
 
@@ -197,5 +197,5 @@ MaskEnter MaskEnterAction(int control) {
 
 HelpRequest HelpForF1(int control, bool ctrlHeld) {
   if (!ctrlHeld || control < 0 || control >= static_cast<int>(kControlCount)) return {true, 0};
-  return {false, ControlTable[control].helpContext};
+  return {false, ControlTable[Index(control)].helpContext};
 }

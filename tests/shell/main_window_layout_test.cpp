@@ -62,8 +62,8 @@ TEST(ControlTableTest, NamedIndicesHoldTheirControls) {
       {kStatusScrollBar, kNoControlId, ControlClass::ScrollBar},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ControlTable[c.index].id, c.id) << "control " << c.index;
-    EXPECT_EQ(ControlTable[c.index].controlClass, c.cls) << "control " << c.index;
+    EXPECT_EQ(ControlTable[Index(c.index)].id, c.id) << "control " << c.index;
+    EXPECT_EQ(ControlTable[Index(c.index)].controlClass, c.cls) << "control " << c.index;
   }
   EXPECT_EQ(kLocalColumnFirst + kMaskRow, kLocalMaskField);
   EXPECT_EQ(kRemoteColumnFirst + kMaskRow, kRemoteMaskField);
