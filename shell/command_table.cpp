@@ -258,4 +258,9 @@ void AbortSession(int command) {
     FetchRemoteListing();
 }
 
+void FilesDropped(const CommandWords& paths) {
+  // Sending what was dropped comes with the multi-file transfers.
+  LogPrintf("[drop] %u files, not available yet", static_cast<unsigned>(paths.size()));
+}
+
 void ResetShellState() { shellState = ShellState{}; }

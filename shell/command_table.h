@@ -53,6 +53,9 @@ struct ShellState {
 extern ShellState shellState;
 void ResetShellState();
 
+// Files dropped on the main window from the desktop's file manager, as local paths.
+void FilesDropped(const CommandWords& paths);
+
 // The abort path: cancels what runs, closes every socket (QUIT on the control
 // connection), and puts the window back to unconnected.
 void AbortSession(int command);

@@ -1,0 +1,406 @@
+#include "ui/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "listing/file_pane.h"
+#include "listing/local_pane.h"
+#include "listing/remote_listing.h"
+#include "ports/commands.h"
+#include "shell/command_table.h"
+#include "shell/main_window_life.h"
+#include "ui/accelerator_filter.h"
+#include "ui/dialog_base.h"
+#include "ui/dialog_helpers.h"
+#include "ui/ftp_menu.h"
+
+namespace {
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+bool IsList(int index) {
+  return index == kLocalDirListBox || index == kLocalFileListBox || index == kRemoteDirListBox ||
+         index == kRemoteFileListBox;
+}
+
+QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
+
+// A groove (style 1) or a sunken border between two corners, with pen A
+// first, as the window's bevels are drawn.
+void DrawBevel(QPainter& p, Corners c, const QColor& a, const QColor& b, bool groove) {
+  auto leftTop = [&](int x1, int y1, int x2, int y2, const QColor& colour) {
+    p.setPen(colour);
+    p.drawLine(x1, y1, x2, y1);
+    p.drawLine(x1, y1, x1, y2);
+  };
+  auto rightBottom = [&](int x1, int y1, int x2, int y2, const QColor& colour) {
+    p.setPen(colour);
+    p.drawLine(x2, y1, x2, y2);
+    p.drawLine(x1, y2, x2, y2);
+  };
+  const int x1 = c.left, y1 = c.top, x2 = c.right, y2 = c.bottom;
+  if (groove) {
+    rightBottom(x1 - 1, y1 - 1, x2 + 1, y2 + 1, a);
+    leftTop(x1, y1, x2, y2, a);
+    rightBottom(x1, y1, x2, y2, b);
+    leftTop(x1 - 1, y1 - 1, x2 + 1, y2 + 1, b);
+  } else {
+    leftTop(x1 - 1, y1 - 1, x2 + 1, y2 + 1, a);
+    leftTop(x1, y1, x2, y2, a);
+    rightBottom(x1, y1, x2, y2, b);
+    rightBottom(x1 - 1, y1 - 1, x2 + 1, y2 + 1, b);
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  setObjectName(QStringLiteral("Ferrix"));
+  setWindowTitle(QString::fromLatin1(kMainCaption));
+  setAccessibleName(QString::fromLatin1(kMainCaption));
+  setAutoFillBackground(true);
+  QPalette face = palette();
+  face.setColor(QPalette::Window, ButtonFaceColor());
+  setPalette(face);
+  menu_ = BuildFtpMenu(this, [this](int command) { send(command); });
+  createControls();
+  qApp->installEventFilter(new AcceleratorFilter(this, [this](int command) { send(command); }));
+  SetMainWindow(this);
+}
+
+MainWindow::~MainWindow() {
+  if (busyCursor_) QGuiApplication::restoreOverrideCursor();
+  SetMainWindow(nullptr);
+}
+
+void MainWindow::createControls() {
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i) {
+    const ControlDef& def = ControlTable[Index(i)];
+    const QString caption = def.caption ? QString::fromLatin1(def.caption) : QString();
+    QWidget* w = nullptr;
+    switch (def.controlClass) {
+      case ControlClass::Static: {
+        auto* label = new QLabel(caption, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(((def.style & kAlignRight) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        label->setWordWrap(false);
+        w = label;
+        break;
+      }
+      case ControlClass::ScrollBar: {
+        auto* bar = new QScrollBar(Qt::Vertical, this);
+        // Always able to step both ways: each step moves the status lines
+        // through the log, and the bar comes back to the middle.
+        bar->setRange(-1, 1);
+        bar->setValue(0);
+        connect(bar, &QScrollBar::actionTriggered, this, [bar](int action) {
+          if (action == QAbstractSlider::SliderSingleStepSub) ScrollStatusLines(-1);
+          if (action == QAbstractSlider::SliderSingleStepAdd) ScrollStatusLines(1);
+          QTimer::singleShot(0, bar, [bar] { bar->setValue(0); });
+        });
+        w = bar;
+        break;
+      }
+      case ControlClass::ListBox: {
+        auto* list = new QListView(this);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setUniformItemSizes(true);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        w = list;
+        break;
+      }
+      case ControlClass::PushButton: {
+        auto* button = new QPushButton(caption, this);
+        button->setAutoDefault(false);
+        const int command = def.id;
+        connect(button, &QPushButton::clicked, this, [this, command] { send(command); });
+        w = button;
+        break;
+      }
+      case ControlClass::RadioButton: {
+        auto* radio = new QRadioButton(caption, this);
+        // The window sets the mark from the transfer mode, never the click.
+        radio->setAutoExclusive(false);
+        radio->setFocusPolicy(Qt::ClickFocus);
+        const int command = def.id;
+        connect(radio, &QRadioButton::clicked, this, [this, radio, command] {
+          radio->setChecked(!radio->isChecked());
+          send(command);
+        });
+        w = radio;
+        break;
+      }
+      case ControlClass::Edit: {
+        auto* edit = new QLineEdit(caption, this);
+        edit->setMaxLength(static_cast<int>(i == kLocalMaskField ? kLocalMaskSize - 1 : kRemoteMaskSize - 1));
+        w = edit;
+        break;
+      }
+    }
+    w->setObjectName(def.id != kNoControlId ? QString::number(def.id) : QString::fromLatin1(def.role));
+    w->setAccessibleName(WithoutMnemonic(QString::fromLatin1(AccessibleText(def))));
+    w->setAccessibleDescription(QString::fromLatin1(def.role));
+    w->setFocusPolicy((def.style & kTabStop) ? Qt::StrongFocus : w->focusPolicy());
+    w->installEventFilter(this);
+    controls_[Index(i)] = w;
+  }
+  static_cast<QLineEdit*>(control(kLocalMaskField))->setText(QString::fromStdString(localPane.mask));
+  static_cast<QLineEdit*>(control(kRemoteMaskField))->setText(QString::fromStdString(remotePane.mask));
+  storedSize_ = LayoutSize{-1, -1};
+  applyLayout();
+  control(kConnectButton)->setFocus();
+}
+
+void MainWindow::applyLayout() {
+  layoutInProgress_ = true;
+  layout_ = LayoutControls(CurrentLayoutInput(width(), height()));
+  unitX = layout_.unitX;
+  unitY = layout_.unitY;
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i)
+    controls_[Index(i)]->setGeometry(ToQRect(layout_.controls[Index(i)]));
+  static_cast<QPushButton*>(control(kSendButton))->setText(QString::fromLatin1(layout_.sendCaption));
+  static_cast<QPushButton*>(control(kReceiveButton))->setText(QString::fromLatin1(layout_.receiveCaption));
+  layoutInProgress_ = false;
+  update();
+}
+
+void MainWindow::relayout() {
+  storedSize_ = LayoutSize{width(), height()};
+  applyLayout();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const SizeType type = isMinimized() ? SizeType::Minimized : isMaximized() ? SizeType::Maximized : SizeType::Restored;
+  const LayoutSize size{width(), height()};
+  if (!ShouldRelayout(type, size, storedSize_, layoutInProgress_)) return;
+  storedSize_ = size;
+  applyLayout();
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  if (layoutInProgress_) return;
+  QPainter p(this);
+  const QColor shadow = palette().color(QPalette::Dark);
+  const QColor light = palette().color(QPalette::Light);
+  p.setFont(SelectControlFont());
+  if (layout_.paneFrames)
+    for (const Corners& frame : layout_.paneFrame) DrawBevel(p, frame, light, shadow, true);
+  p.setPen(palette().color(QPalette::WindowText));
+  const QFontMetrics metrics(p.font());
+  for (const CaptionLabel& label : layout_.labels)
+    p.drawText(label.x, label.y + metrics.ascent(), QString::fromLatin1(label.text));
+  for (int i : {kLocalDirListBox, kLocalFileListBox, kRemoteDirListBox, kRemoteFileListBox, kLocalDirText, kRemoteDirText}) {
+    const QRect r = control(i)->geometry();
+    DrawBevel(p, Corners{r.left() - 1, r.top() - 1, r.right() + 1, r.bottom() + 1}, shadow, light, false);
+  }
+  DrawBevel(p, layout_.statusFrame, shadow, light, true);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closed from the frame while something runs: the abort path, which ends
+  // by closing the window again.
+  if (control.busyCount != 0) {
+    event->ignore();
+    send(kExitCommand);
+    return;
+  }
+  OnMainWindowClosing();
+  if (logWindow_) logWindow_->close();
+  event->accept();
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const Corners& f = layout_.statusFrame;
+  // Strictly inside the frame.
+  if (at.x() > f.left && at.x() < f.right && at.y() > f.top && at.y() < f.bottom) send(kLogWindowCommand);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) showMenuAt(event->globalPosition().toPoint());
+}
+
+void MainWindow::showMenuAt(const QPoint& global) {
+  const QSize size = menu_->sizeHint();
+  menu_->popup(global - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  CommandWords paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  event->acceptProposedAction();
+  FilesDropped(paths);
+}
+
+int MainWindow::indexOf(const QObject* widget) const {
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i)
+    if (controls_[Index(i)] == widget) return i;
+  return -1;
+}
+
+void MainWindow::takeMask(int index) {
+  auto* field = static_cast<QLineEdit*>(control(index));
+  std::string mask = MaskFromField(index, field->text().toStdString());
+  (index == kLocalMaskField ? localPane : remotePane).mask = mask;
+}
+
+// Every child control's own keys: Tab and Shift+Tab in the window's order,
+// F1 and Ctrl+F1, the mask fields' focus-out and Enter, the right button's menu.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const int index = indexOf(watched);
+  if (index < 0) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusOut:
+      if (index == kLocalMaskField || index == kRemoteMaskField) takeMask(index);
+      break;
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_F1) {
+        HelpRequest help = HelpForF1(index, key->modifiers() & Qt::ControlModifier);
+        ShowHelp(help.contents ? 0 : help.helpContext);
+        return true;
+      }
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        FocusableControls focusable;
+        for (int i = 0; i < static_cast<int>(kControlCount); ++i)
+          focusable[Index(i)] = controls_[Index(i)]->isVisible() && controls_[Index(i)]->isEnabled();
+        const bool backward = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        const int next = NextTabControl(index, backward, focusable);
+        if (next >= 0) control(next)->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+      }
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          (index == kLocalMaskField || index == kRemoteMaskField)) {
+        takeMask(index);
+        if (MaskEnterAction(index) == MaskEnter::RefillLocalPane) {
+          FillLocalPane();
+        } else if (control.busyCount == 0) {
+          RefreshRemoteListing();
+          control(index)->setFocus();
+        }
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::RightButton) {
+        showMenuAt(mouse->globalPosition().toPoint());
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::send(int command, int notification) { DispatchCommand(command, notification); }
+
+void MainWindow::setNewestStatus(std::string_view text) {
+  static_cast<QLabel*>(control(kNewestStatusLine))->setText(FromUtf8(text));
+}
+
+void MainWindow::setPreviousStatus(std::string_view text) {
+  static_cast<QLabel*>(control(kPreviousStatusLine))->setText(FromUtf8(text));
+}
+
+bool MainWindow::logWindowOpen() const { return logWindow_ && logWindow_->isVisible(); }
+
+void MainWindow::addLogWindowLine(std::string_view text) { static_cast<void>(text); }
+
+void MainWindow::showLogWindow() {}
+
+void MainWindow::setLocalDirText(std::string_view text) {
+  static_cast<QLabel*>(control(kLocalDirText))->setText(FromUtf8(text));
+}
+
+void MainWindow::setRemoteDirText(std::string_view text) {
+  static_cast<QLabel*>(control(kRemoteDirText))->setText(FromUtf8(text));
+}
+
+std::string MainWindow::maskFieldText(bool remote) const {
+  return static_cast<QLineEdit*>(control(remote ? kRemoteMaskField : kLocalMaskField))->text().toStdString();
+}
+
+// The lists' font by FONT: the system font, a fixed one, a proportional one;
+// any other value a fixed one. The custom font (4) comes with the options.
+void MainWindow::applyListFont() {
+  QFont font;
+  switch (settings.FONT) {
+    case 0:
+    case 2:
+      font = QApplication::font();
+      break;
+    default:
+      font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+      break;
+  }
+  for (int i : {kLocalDirListBox, kLocalFileListBox, kRemoteDirListBox, kRemoteFileListBox, kLocalMaskField,
+                kRemoteMaskField})
+    control(i)->setFont(font);
+}
+
+void MainWindow::acceptDroppedFiles(bool accept) { setAcceptDrops(accept); }
+
+void MainWindow::enableCommand(int command, bool enabled) {
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i)
+    if (ControlTable[Index(i)].id == command && !IsList(i)) controls_[Index(i)]->setEnabled(enabled);
+}
+
+void MainWindow::setCommandCaption(int command, std::string_view caption) {
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i)
+    if (ControlTable[Index(i)].id == command)
+      if (auto* button = qobject_cast<QAbstractButton*>(controls_[Index(i)])) {
+        button->setText(FromUtf8(caption));
+        button->setAccessibleName(WithoutMnemonic(FromUtf8(caption)));
+      }
+}
+
+void MainWindow::setCommandChecked(int command, bool checked) {
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i)
+    if (ControlTable[Index(i)].id == command)
+      if (auto* button = qobject_cast<QAbstractButton*>(controls_[Index(i)])) button->setChecked(checked);
+}
+
+void MainWindow::setMainTitle(std::string_view text) { setWindowTitle(FromUtf8(text)); }
+
+void MainWindow::busyChanged(bool busy) {
+  if (busy == busyCursor_) return;
+  busyCursor_ = busy;
+  if (busy)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::sendCommand(int command) { send(command); }
+
+void MainWindow::closeMainWindow() {
+  // Posted: the command that asks may be running inside a wait of this window.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
