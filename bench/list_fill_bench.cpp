@@ -4,7 +4,8 @@
 // measuring the widest entries as the listing code does. Prints the fill,
 // the one sort (with the model reset it ends in) and the first paint, for a
 // sorted list fed in name order and shuffled, and for an unsorted list; and
-// as the peer, a sorted QListWidget filled one item at a time.
+// as the peer, a sorted QListWidget filled one item at a time. Then what
+// selecting in the filled list costs.
 //
 //   list_fill_bench [ENTRIES]     (default 100000)
 #include <QApplication>
@@ -46,7 +47,7 @@ struct Figures {
   double fill = 0, sort = 0, paint = 0;
 };
 
-Figures FillShown(bool sorted, const std::vector<std::string>& entries) {
+Figures FillShown(bool sorted, const std::vector<std::string>& entries, bool selection = false) {
   ListBox box(sorted);
   ListBoxWidget view(box, QStringLiteral("remote files"));
   view.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -70,6 +71,24 @@ Figures FillShown(bool sorted, const std::vector<std::string>& entries) {
   QPixmap shot = view.grab();  // lays out and paints what is visible
   auto t3 = std::chrono::steady_clock::now();
   if (shot.isNull() || view.model()->rowCount() != static_cast<int>(entries.size())) std::fprintf(stderr, "bad fill\n");
+  if (selection) {
+    // What the user does next: select all, Ctrl-click one entry away, and
+    // the engine reading the selection; then the engine selecting all.
+    auto s0 = std::chrono::steady_clock::now();
+    view.selectAll();
+    auto s1 = std::chrono::steady_clock::now();
+    view.selectionModel()->select(view.model()->index(2, 0), QItemSelectionModel::Toggle);
+    auto s2 = std::chrono::steady_clock::now();
+    std::vector<int> read = box.selectedItems();
+    auto s3 = std::chrono::steady_clock::now();
+    box.setSel(true, -1);
+    view.showEngineSelection();
+    auto s4 = std::chrono::steady_clock::now();
+    if (box.selCount() != static_cast<int>(entries.size()) || read.size() != kMaxSelectedItems)
+      std::fprintf(stderr, "bad selection\n");
+    std::printf("select all %.2f ms, Ctrl-click %.2f ms, read %zu selected %.3f ms, engine selects all %.2f ms\n",
+                Ms(s1 - s0), Ms(s2 - s1), read.size(), Ms(s3 - s2), Ms(s4 - s3));
+  }
   return {Ms(t1 - t0), Ms(t2 - t1), Ms(t3 - t2)};
 }
 
@@ -129,5 +148,6 @@ int main(int argc, char** argv) {
   Print("peer: sorted QListWidget", peer);
   const double peerTotal = peer.fill + peer.paint;
   std::printf("peer / ours (shuffled): %.1f\n", peerTotal / (mixed.fill + mixed.sort + mixed.paint));
+  FillShown(true, shuffled, true);
   return 0;
 }

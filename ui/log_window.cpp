@@ -133,6 +133,12 @@ LogWindow::~LogWindow() {
 void LogWindow::addLine(std::string_view text) {
   ListBox& lines = *lines_;
   int last = lines.addString(text);
+  // Long lines can be scrolled to; only a line longer than all before is
+  // measured.
+  if (text.size() > widest_) {
+    widest_ = text.size();
+    lines.setHorizontalExtent(lines.textExtent(text) + 2 * ListBoxDelegate::kTextMargin);
+  }
   lines.setSel(false, -1);
   lines.setSel(true, last);
   lines.setCurSel(last);
@@ -192,14 +198,7 @@ LogWindow* ShowMessageLog(QWidget* mainWindow) {
   }
   if (!mainWindow) mainWindow = MainWindow();
   logWindow = new LogWindow();
-  ListBox& lines = logWindow->list()->listBox();
-  lines.beginFill();
-  for (int i = 0; i < messageLog.lineCount; ++i) lines.addString(messageLog.logLines[i]);
-  lines.endFill();
-  if (lines.count() > 0) {
-    lines.setSel(true, lines.count() - 1);
-    lines.setCurSel(lines.count() - 1);
-  }
+  for (int i = 0; i < messageLog.lineCount; ++i) logWindow->addLine(messageLog.logLines[i]);
   const QRect frame = LogWindowFrame(mainWindow);
   PlaceFrame(logWindow, frame);
   logWindow->show();

@@ -49,7 +49,7 @@ class LogWindow : public QMainWindow {
   ~LogWindow() override;
 
   // Appends a line whole (not cut as the ring cuts it), selects it and
-  // scrolls to it.
+  // scrolls to it; the list scrolls sideways as far as its longest line.
   void addLine(std::string_view text);
   ListBoxWidget* list() const { return list_; }
   QMenu* popupMenu() const { return popup_; }
@@ -65,6 +65,7 @@ class LogWindow : public QMainWindow {
   std::unique_ptr<ListBox> lines_;
   ListBoxWidget* list_;
   QMenu* popup_;
+  size_t widest_ = 0;  // characters of the longest line
 };
 
 // Opens the Message Log window over the main window (at its left edge, 40

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -104,9 +105,11 @@ TEST_F(LogWindowTest, LinesArriveWholeWhileOpen) {
   ASSERT_EQ(shown.size(), 61);
   EXPECT_EQ(shown.back().toStdString(), longLine);
   EXPECT_EQ(selectedRow(w), 60);
-  // The newest line is scrolled into view.
+  // The newest line is scrolled into view, and its end can be scrolled to.
   QRect last = w->list()->visualRect(w->list()->model()->index(60, 0));
   EXPECT_TRUE(w->list()->viewport()->rect().intersects(last));
+  const int lineWidth = w->list()->fontMetrics().horizontalAdvance(QString::fromStdString(longLine));
+  EXPECT_GE(w->list()->horizontalScrollBar()->maximum() + w->list()->viewport()->width(), lineWidth);
   // The ring and the status line keep 99 characters of it.
   EXPECT_EQ(std::string(messageLog.logLines[kLogSlots - 1]), longLine.substr(0, 99));
   EXPECT_EQ(status.newest, longLine.substr(0, 99));
