@@ -58,10 +58,10 @@ ListBoxModel::ListBoxModel(ListBox& box, QObject* parent) : QAbstractListModel(p
 
 ListBoxModel::~ListBoxModel() { box_.attachView(nullptr); }
 
-int ListBoxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : box_.count(); }
+int ListBoxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= box_.count()) return {};
+  if (!index.isValid() || index.row() >= rows_) return {};
   switch (role) {
     case Qt::DisplayRole:
       return EntryText(box_, index.row());
@@ -76,12 +76,14 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
 // each change is announced and finished at once.
 void ListBoxModel::contentReset() {
   beginResetModel();
+  rows_ = box_.count();
   endResetModel();
   emit engineSelectionChanged();
 }
 
 void ListBoxModel::itemInserted(int index) {
   beginInsertRows(QModelIndex(), index, index);
+  rows_ = box_.count();
   endInsertRows();
   emit engineSelectionChanged();
 }

@@ -62,6 +62,9 @@ class ListBoxModel : public QAbstractListModel, public ListBoxView {
  private:
   ListBox& box_;
   QFont font_;
+  // The rows the view was told of: entries added inside a fill stay unseen
+  // until it ends, even when events run meanwhile.
+  int rows_ = 0;
 };
 
 // Draws an entry with its tab-stop columns, one line of the font high. All

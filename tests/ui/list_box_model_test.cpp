@@ -54,7 +54,12 @@ TEST_F(ListBoxWidgetTest, AFillIsOneResetInSortedOrder) {
   ListBoxWidget* view = makeView(box);
   QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
   QSignalSpy inserts(view->model(), &QAbstractItemModel::rowsInserted);
-  fill(box, {"zeta", "Alpha", "beta", "alpha", "Gamma"});
+  box.beginFill();
+  for (const char* e : {"zeta", "Alpha", "beta", "alpha", "Gamma"}) box.addString(e);
+  // Events that run during the fill see none of it.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->model()->rowCount(), 0);
+  box.endFill();
   EXPECT_EQ(resets.count(), 1);
   EXPECT_EQ(inserts.count(), 0);
   // Letter case ignored, equal entries in the order they came.
