@@ -28,7 +28,7 @@ void DrawTabbedText(class QPainter& painter, const QFontMetrics& metrics, int le
                     const QString& text);
 
 // The Qt face of one ListBox. It attaches itself as the list's view for as
-// long as it lives. A fill (beginFill/endFill) or an emptying costs one model
+// long as it lives (a list has one view; the list must outlive it). A fill (beginFill/endFill) or an emptying costs one model
 // reset; an entry added outside a fill is one inserted row.
 class ListBoxModel : public QAbstractListModel, public ListBoxView {
   Q_OBJECT
