@@ -1,47 +1,52 @@
-// The program's entry point: the Qt application, the program's blocking wait,
-// timers and screen, then start-up. Until the main window exists, it runs a
-// transfer named on the command line and ends with its status (0 only when
-// the transfer succeeded), or reports what start-up decided and shuts down.
+// The program's entry point: the Qt application and the program's blocking
+// wait, timers and prompts; start-up; the main window, shown as start-up
+// says, with the first command posted to it; Qt's event loop; shutdown.
+// A transfer named on the command line runs behind the minimised window and
+// ends the program with its status (0 only when it succeeded).
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
-#include "profiles/session_profile.h"
-#include "transfer/command_line_transfer.h"
-#include "ui/progress_dialog.h"
-#include "ui/dialog_helpers.h"
-#include "ui/qt_screen.h"
 #include "ports/null_ports.h"
-#include "ui/qt_services.h"
+#include "profiles/session_profile.h"
+#include "shell/command_table.h"
+#include "shell/main_window_life.h"
 #include "shell/reset_engine.h"
 #include "shell/startup.h"
+#include "ui/dialog_helpers.h"
+#include "ui/main_window.h"
+#include "ui/progress_dialog.h"
+#include "ui/qt_screen.h"
+#include "ui/qt_services.h"
 
 namespace {
 
-const char* showName(StartShow show) {
-  switch (show) {
-    case StartShow::Minimized:
-      return "minimised";
-    case StartShow::Maximized:
-      return "maximised";
-    default:
-      return "normal";
-  }
-}
-
+// Without a display there is nobody to use the window: say what start-up
+// found and end.
 void reportStartup(const StartupPlan& plan) {
   std::printf("Settings: %s\n", iniPath.c_str());
   std::printf("Start-up profile: \"%s\" (host \"%s\")\n", currentProfile.profileName.c_str(),
               currentProfile.host.c_str());
-  std::printf("Window: %d,%d %dx%d, %s\n", plan.placement.left, plan.placement.top,
-              plan.placement.width, plan.placement.height, showName(plan.show));
-  if (plan.command == kCommandLineTransferCommand)
-    std::printf("First command: %d (transfer \"%s\")\n", plan.command, JoinCommandWords(plan.rest).c_str());
-  else if (plan.command != 0)
-    std::printf("First command: %d (connect)\n", plan.command);
+  std::printf("Window: %d,%d %dx%d\n", plan.placement.left, plan.placement.top, plan.placement.width,
+              plan.placement.height);
   for (int i = 0; i < messageLog.lineCount; ++i) std::printf("%s\n", messageLog.logLines[i]);
-  std::printf("The main window is not built yet; ending.\n");
+  std::printf("No display: the main window needs one; ending.\n");
+}
+
+void show(MainWindow& window, StartShow how) {
+  switch (how) {
+    case StartShow::Minimized:
+      window.showMinimized();
+      break;
+    case StartShow::Maximized:
+      window.showMaximized();
+      break;
+    case StartShow::Normal:
+      window.show();
+      break;
+  }
 }
 
 }  // namespace
@@ -52,27 +57,41 @@ int main(int argc, char** argv) {
   QtServices services;
   InstallEngineHooks();
 
-  int code = StartWinsock();
-  bool transferFailed = false;
-  if (code == 0) {
-    QSize base = DialogBaseUnits();
-    SetDialogBaseUnits(static_cast<uint16_t>(base.width()), static_cast<uint16_t>(base.height()));
-    StartupPlan plan = PrepareStartup(ProgramArguments(argc, argv), false);
-    ShowWithBanner(plan.show, [](StartShow) {});
-    if (plan.command == kCommandLineTransferCommand) {
-      QtProgressView progress;
-      InstallProgressPort(&progress);
-      transferFailed = CommandLineTransfer(plan.rest) != 1;
-      InstallProgressPort(nullptr);
-    } else {
-      reportStartup(plan);
-    }
-    ShutdownProgram();
-    ReleaseControlFont();
-  }
+  if (StartWinsock() != 0) return 1;
+  QSize base = DialogBaseUnits();
+  SetDialogBaseUnits(static_cast<uint16_t>(base.width()), static_cast<uint16_t>(base.height()));
+  const StartupPlan plan = PrepareStartup(ProgramArguments(argc, argv), false);
+  const bool transfer = plan.command == kCommandLineTransferCommand;
 
-  RemoveAllPorts();
-  platform::InstallTimerService(nullptr);
-  winsock::InstallBlockingWait(nullptr);
-  return code == 0 && !transferFailed ? 0 : 1;
+  int result = 0;
+  if (!transfer && !services.canAsk()) {
+    LogStartupBanner();
+    reportStartup(plan);
+  } else {
+    MainWindow window;
+    InstallStatusPort(&window);
+    InstallPanePort(&window);
+    InstallCommandPort(&window);
+    QtProgressView progress(&window);
+    InstallProgressPort(&progress);
+    window.move(plan.placement.left, plan.placement.top);
+    window.resize(plan.placement.width, plan.placement.height);
+    OnMainWindowCreated();
+    ShowWithBanner(plan.show, [&window](StartShow how) { show(window, how); });
+    if (plan.command != 0) {
+      QTimer::singleShot(0, &window, [&plan] {
+        DispatchCommand(plan.command, 0, plan.command == kCommandLineTransferCommand ? &plan.rest : nullptr);
+      });
+    }
+    result = app.exec();
+    OnMainWindowDestroyed();
+    InstallProgressPort(nullptr);
+    InstallCommandPort(nullptr);
+    InstallPanePort(nullptr);
+    InstallStatusPort(nullptr);
+  }
+  ShutdownProgram();
+  ReleaseControlFont();
+  if (transfer) return shellState.commandLineTransferResult == 1 ? 0 : 1;
+  return result;
 }

@@ -111,7 +111,7 @@ void ShowLog(const CommandRequest&) { statusPort().showLogWindow(); }
 void Cancel(const CommandRequest&) { CancelTransfer(); }
 
 void RunCommandLineTransfer(const CommandRequest& r) {
-  CommandLineTransfer(r.words ? *r.words : CommandWords{});
+  shellState.commandLineTransferResult = CommandLineTransfer(r.words ? *r.words : CommandWords{});
   commandPort().closeMainWindow();
 }
 

@@ -49,6 +49,8 @@ struct ShellState {
   uint16_t closingInProgress = 0;
   // Commands whose action has not been built yet, as they arrived.
   int lastUnbuiltCommand = 0;
+  // What the command-line transfer of 7654 returned: 1 succeeded, 0 not (or none ran).
+  int commandLineTransferResult = 0;
 };
 extern ShellState shellState;
 void ResetShellState();

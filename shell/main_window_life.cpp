@@ -4,6 +4,7 @@
 
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
+#include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/local_pane.h"
 #include "listing/remote_listing.h"
@@ -15,6 +16,7 @@
 void OnMainWindowCreated() {
   panePort().applyListFont();
   FillLocalPane();
+  UpdatePaneButtons();
   FetchRemoteListing();
   DispatchCommand(kShowModeCommand);
   panePort().acceptDroppedFiles(true);

@@ -55,7 +55,7 @@ QFont makeScaledFont(int unit) {
 }  // namespace
 
 void SetMainWindow(QWidget* window) { mainWindow = window; }
-QWidget* MainWindow() { return mainWindow.data(); }
+QWidget* CurrentMainWindow() { return mainWindow.data(); }
 
 QSize DialogBaseUnits() {
   QFontMetrics m(StockControlFont());
@@ -75,7 +75,7 @@ QPoint CenteredTopLeft(QSize dialog, QPoint centre) {
 
 void CenterDialog(QWidget* dialog, QWidget* over) {
   QPoint centre;
-  QWidget* main = over ? over : MainWindow();
+  QWidget* main = over ? over : CurrentMainWindow();
   if (main && main->isVisible() && !main->isMinimized()) {
     centre = main->mapToGlobal(QPoint(main->width() / 2, main->height() / 2));
   } else {

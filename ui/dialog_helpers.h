@@ -15,7 +15,7 @@ class QWidget;
 
 // The main window registers itself when it is made and unregisters when it goes.
 void SetMainWindow(QWidget* window);
-QWidget* MainWindow();
+QWidget* CurrentMainWindow();
 
 // Base units of the control font, as dialog templates measure in them:
 // x is a quarter of the average character width, y an eighth of its height.

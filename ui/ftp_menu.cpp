@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/menus.h"
+#include "ui/dialog_base.h"
 
 QMenu* BuildFtpMenu(QWidget* parent, const std::function<void(int)>& send) {
   auto* top = new QMenu(parent);
@@ -20,9 +21,12 @@ QMenu* BuildFtpMenu(QWidget* parent, const std::function<void(int)>& send) {
       case MenuItemKind::Separator:
         menu->addSeparator();
         break;
-      case MenuItemKind::SubMenu:
-        open.push_back(menu->addMenu(text));
+      case MenuItemKind::SubMenu: {
+        QMenu* sub = menu->addMenu(text);
+        sub->setAccessibleName(WithoutMnemonic(text));
+        open.push_back(sub);
         break;
+      }
       case MenuItemKind::EndSubMenu:
         open.pop_back();
         break;
@@ -30,10 +34,15 @@ QMenu* BuildFtpMenu(QWidget* parent, const std::function<void(int)>& send) {
         const int command = item.command;
         QAction* action = menu->addAction(text);
         action->setData(command);
+        action->setObjectName(QString::number(command));
         QObject::connect(action, &QAction::triggered, top, [send, command] { send(command); });
         break;
       }
     }
   }
   return top;
+}
+
+void ShowFtpMenu(QMenu* menu, QPoint globalPos) {
+  menu->popup(QPoint(globalPos.x() - menu->sizeHint().width() / 2, globalPos.y()));
 }

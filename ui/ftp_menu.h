@@ -7,4 +7,8 @@
 class QMenu;
 class QWidget;
 
+class QPoint;
+
 QMenu* BuildFtpMenu(QWidget* parent, const std::function<void(int)>& send);
+// Shows it centred across the point (the pointer), its top there; returns at once.
+void ShowFtpMenu(QMenu* menu, QPoint globalPos);

@@ -12,6 +12,7 @@
 #include "ports/commands.h"
 #include "ui/dialog_base.h"
 #include "ui/dialog_helpers.h"
+#include "ui/ftp_menu.h"
 #include "ui/list_box_model.h"
 
 namespace {
@@ -31,12 +32,6 @@ QAction* AddCommand(QMenu* menu, const char* text, int command, const MenuComman
   return action;
 }
 
-QMenu* AddSubMenu(QMenu* menu, const char* title) {
-  QMenu* sub = menu->addMenu(QString::fromLatin1(title));
-  sub->setAccessibleName(WithoutMnemonic(sub->title()));
-  return sub;
-}
-
 // The window's outer rectangle: at the main window's left edge, 40 pixels
 // below its top, as wide as it and half as high.
 QRect LogWindowFrame(const QWidget* mainWindow) {
@@ -51,45 +46,6 @@ void PlaceFrame(QWidget* window, const QRect& frame) {
 }
 
 }  // namespace
-
-QMenu* BuildFtpPopupMenu(QWidget* parent, MenuCommandSink send) {
-  auto* menu = new QMenu(parent);
-  menu->setAccessibleName(QStringLiteral("FTP Menu"));
-  QAction* title = menu->addAction(QStringLiteral("FTP Menu"));
-  title->setEnabled(false);
-  menu->addSeparator();
-
-  QMenu* connection = AddSubMenu(menu, "&Connection");
-  AddCommand(connection, "&Connect", kMenuConnectCommand, send);
-  AddCommand(connection, "C&lose", kMenuCloseCommand, send);
-  connection->addSeparator();
-  AddCommand(connection, "E&xit", kExitCommand, send);
-
-  QMenu* commands = AddSubMenu(menu, "&FTP Commands");
-  AddCommand(commands, "CWD", kCwdCommand, send);
-  AddCommand(commands, "PWD", kPwdCommand, send);
-  AddCommand(commands, "HELP", kFtpHelpCommand, send);
-  AddCommand(commands, "SYST", kSystCommand, send);
-  AddCommand(commands, "SITE", kSiteCommand, send);
-  AddCommand(commands, "QUOTE", kQuoteCommand, send);
-  commands->addSeparator();
-  AddCommand(commands, "LIST", kListCommand, send);
-  AddCommand(commands, "NLST", kNlstCommand, send);
-  commands->addSeparator();
-  AddCommand(commands, "RETR", kRetrCommand, send);
-  AddCommand(commands, "STOR", kStorCommand, send);
-
-  AddCommand(menu, "&Associate...", kAssociateCommand, send);
-  AddCommand(menu, "&Options...", kMenuOptionsCommand, send);
-  AddCommand(menu, "&Show log...", kShowLogCommand, send);
-  AddCommand(menu, "&Help", kHelpCommand, send);
-  AddCommand(menu, "A&bout", kMenuAboutCommand, send);
-  return menu;
-}
-
-void ShowFtpPopupMenu(QMenu* menu, QPoint globalPos) {
-  menu->popup(QPoint(globalPos.x() - menu->sizeHint().width() / 2, globalPos.y()));
-}
 
 void SetFtpMenuCommands(MenuCommandSink send) { ftpMenuCommands = std::move(send); }
 
@@ -119,7 +75,7 @@ LogWindow::LogWindow() : lines_(std::make_unique<ListBox>(false)) {
   list_->installEventFilter(this);
   setCentralWidget(list_);
 
-  popup_ = BuildFtpPopupMenu(this, [](int command) { SendFtpMenuCommand(command); });
+  popup_ = BuildFtpMenu(this, [](int command) { SendFtpMenuCommand(command); });
 }
 
 // The list's model lets go of the lines it shows before they go.
@@ -158,7 +114,7 @@ void LogWindow::closeEvent(QCloseEvent* event) {
 
 void LogWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
-    ShowFtpPopupMenu(popup_, event->globalPosition().toPoint());
+    ShowFtpMenu(popup_, event->globalPosition().toPoint());
     return;
   }
   QMainWindow::mouseReleaseEvent(event);
@@ -171,7 +127,7 @@ bool LogWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if ((event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) ||
         (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton)) {
-      ShowFtpPopupMenu(popup_, mouse->globalPosition().toPoint());
+      ShowFtpMenu(popup_, mouse->globalPosition().toPoint());
       return true;
     }
   }
@@ -180,7 +136,7 @@ bool LogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
       QRect item = list_->visualRect(list_->currentIndex());
       QPoint at = item.isValid() ? item.center() : list_->viewport()->rect().center();
-      ShowFtpPopupMenu(popup_, list_->viewport()->mapToGlobal(at));
+      ShowFtpMenu(popup_, list_->viewport()->mapToGlobal(at));
     }
     return true;
   }
@@ -196,7 +152,7 @@ LogWindow* ShowMessageLog(QWidget* mainWindow) {
     logWindow->list()->setFocus();
     return logWindow;
   }
-  if (!mainWindow) mainWindow = MainWindow();
+  if (!mainWindow) mainWindow = CurrentMainWindow();
   logWindow = new LogWindow();
   for (int i = 0; i < messageLog.lineCount; ++i) logWindow->addLine(messageLog.logLines[i]);
   const QRect frame = LogWindowFrame(mainWindow);

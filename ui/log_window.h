@@ -27,15 +27,6 @@ constexpr int kLogListId = 5554;
 
 using MenuCommandSink = std::function<void(int command)>;
 
-// Builds the pop-up "FTP Menu": its title, the "&Connection" and "&FTP
-// Commands" sub-menus and the items below them. Each item that has a
-// command number sends it to `send` and carries it as its data and object
-// name.
-QMenu* BuildFtpPopupMenu(QWidget* parent, MenuCommandSink send);
-// Shows the pop-up centred on a point of the screen, as the right button
-// and the log list's double click show it; returns at once.
-void ShowFtpPopupMenu(QMenu* menu, QPoint globalPos);
-
 // Where the pop-up's commands go, in the Message Log window and the main
 // window alike (the main window binds them to DispatchCommand).
 void SetFtpMenuCommands(MenuCommandSink send);

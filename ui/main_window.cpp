@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <vector>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
@@ -30,14 +31,48 @@
 #include "ui/dialog_base.h"
 #include "ui/dialog_helpers.h"
 #include "ui/ftp_menu.h"
+#include "ui/list_box_model.h"
+#include "ui/log_window.h"
 
 namespace {
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The engine's list each list box shows.
+ListBox& paneList(int index) {
+  switch (index) {
+    case kLocalDirListBox:
+      return localPane.dirList;
+    case kLocalFileListBox:
+      return localPane.fileList;
+    case kRemoteDirListBox:
+      return remotePane.dirList;
+    default:
+      return remotePane.fileList;
+  }
+}
+
 bool IsList(int index) {
   return index == kLocalDirListBox || index == kLocalFileListBox || index == kRemoteDirListBox ||
          index == kRemoteFileListBox;
+}
+
+// Captions too wide for their buttons (the style's margins take more than
+// the layout leaves) are drawn in a smaller size of the same font, never cut;
+// one size for the whole group, so the buttons look alike.
+void FitCaptions(const std::vector<QPushButton*>& buttons) {
+  QFont font = SelectControlFont();
+  int size = font.pointSize();
+  auto fits = [&](int points) {
+    font.setPointSize(points);
+    QFontMetrics metrics(font);
+    for (QPushButton* b : buttons)
+      if (metrics.horizontalAdvance(WithoutMnemonic(b->text())) > b->width() - 8) return false;
+    return true;
+  };
+  while (size > 6 && !fits(size)) --size;
+  font.setPointSize(size);
+  for (QPushButton* b : buttons) b->setFont(font);
 }
 
 QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
@@ -80,6 +115,7 @@ MainWindow::MainWindow() {
   face.setColor(QPalette::Window, ButtonFaceColor());
   setPalette(face);
   menu_ = BuildFtpMenu(this, [this](int command) { send(command); });
+  SetFtpMenuCommands([](int command) { DispatchCommand(command); });
   createControls();
   qApp->installEventFilter(new AcceleratorFilter(this, [this](int command) { send(command); }));
   SetMainWindow(this);
@@ -119,10 +155,10 @@ void MainWindow::createControls() {
         break;
       }
       case ControlClass::ListBox: {
-        auto* list = new QListView(this);
-        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        list->setUniformItemSizes(true);
-        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        auto* list = new ListBoxWidget(paneList(i), WithoutMnemonic(QString::fromLatin1(def.role)), this);
+        const int command = def.id;
+        connect(list, &ListBoxWidget::listNotification, this,
+                [this, command](int notification) { send(command, notification); });
         w = list;
         break;
       }
@@ -177,6 +213,12 @@ void MainWindow::applyLayout() {
     controls_[Index(i)]->setGeometry(ToQRect(layout_.controls[Index(i)]));
   static_cast<QPushButton*>(control(kSendButton))->setText(QString::fromLatin1(layout_.sendCaption));
   static_cast<QPushButton*>(control(kReceiveButton))->setText(QString::fromLatin1(layout_.receiveCaption));
+  std::vector<QPushButton*> paneButtons, commandButtons;
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i)
+    if (auto* button = qobject_cast<QPushButton*>(controls_[Index(i)]))
+      (i >= kConnectButton ? commandButtons : paneButtons).push_back(button);
+  FitCaptions(paneButtons);
+  FitCaptions(commandButtons);
   layoutInProgress_ = false;
   update();
 }
@@ -217,13 +259,13 @@ void MainWindow::paintEvent(QPaintEvent*) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closed from the frame while something runs: the abort path, which ends
   // by closing the window again.
-  if (control.busyCount != 0) {
+  if (::control.busyCount != 0) {
     event->ignore();
     send(kExitCommand);
     return;
   }
   OnMainWindowClosing();
-  if (logWindow_) logWindow_->close();
+  CloseLogWindow();
   event->accept();
 }
 
@@ -238,10 +280,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) showMenuAt(event->globalPosition().toPoint());
 }
 
-void MainWindow::showMenuAt(const QPoint& global) {
-  const QSize size = menu_->sizeHint();
-  menu_->popup(global - QPoint(size.width() / 2, size.height() / 2));
-}
+void MainWindow::showMenuAt(const QPoint& global) { ShowFtpMenu(menu_, global); }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -297,7 +336,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         takeMask(index);
         if (MaskEnterAction(index) == MaskEnter::RefillLocalPane) {
           FillLocalPane();
-        } else if (control.busyCount == 0) {
+        } else if (::control.busyCount == 0) {
           RefreshRemoteListing();
           control(index)->setFocus();
         }
@@ -329,11 +368,11 @@ void MainWindow::setPreviousStatus(std::string_view text) {
   static_cast<QLabel*>(control(kPreviousStatusLine))->setText(FromUtf8(text));
 }
 
-bool MainWindow::logWindowOpen() const { return logWindow_ && logWindow_->isVisible(); }
+bool MainWindow::logWindowOpen() const { return LogWindowOpen(); }
 
-void MainWindow::addLogWindowLine(std::string_view text) { static_cast<void>(text); }
+void MainWindow::addLogWindowLine(std::string_view text) { AddLogWindowLine(text); }
 
-void MainWindow::showLogWindow() {}
+void MainWindow::showLogWindow() { ShowMessageLog(this); }
 
 void MainWindow::setLocalDirText(std::string_view text) {
   static_cast<QLabel*>(control(kLocalDirText))->setText(FromUtf8(text));

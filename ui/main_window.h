@@ -17,7 +17,6 @@
 
 class QLabel;
 class QMenu;
-class LogWindow;
 
 class MainWindow : public QWidget, public StatusPort, public PanePort, public CommandPort {
   Q_OBJECT
@@ -30,7 +29,6 @@ class MainWindow : public QWidget, public StatusPort, public PanePort, public Co
   QWidget* control(int index) const { return controls_[Index(index)]; }
   const MainWindowLayout& layout() const { return layout_; }
   QMenu* ftpMenu() const { return menu_; }
-  LogWindow* logWindow() const { return logWindow_; }
   // Lays the controls out again now (the layout settings changed).
   void relayout();
 
@@ -79,5 +77,4 @@ class MainWindow : public QWidget, public StatusPort, public PanePort, public Co
   bool layoutInProgress_ = false;
   bool busyCursor_ = false;
   QMenu* menu_ = nullptr;
-  QPointer<LogWindow> logWindow_;
 };

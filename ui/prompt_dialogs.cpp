@@ -118,7 +118,7 @@ void PromptDialog::confirm() {
 
 int RunPromptDialog(PromptKind kind, std::string_view question, std::string_view initial,
                     uint16_t helpTopic, std::string& answer) {
-  PromptDialog dialog(kind, question, initial, helpTopic, MainWindow());
+  PromptDialog dialog(kind, question, initial, helpTopic, CurrentMainWindow());
   if (dialog.exec() != 1) return 0;
   answer = dialog.answer();
   return 1;

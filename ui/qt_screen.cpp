@@ -58,7 +58,7 @@ int QtScreen::messageBox(std::string_view text, std::string_view caption, unsign
   }
   QMessageBox box(iconOf(flags), QString::fromUtf8(caption.data(), static_cast<int>(caption.size())),
                   QString::fromUtf8(text.data(), static_cast<int>(text.size())), QMessageBox::NoButton,
-                  MainWindow());
+                  CurrentMainWindow());
   box.setTextFormat(Qt::PlainText);
   struct Choice {
     QMessageBox::StandardButton button;

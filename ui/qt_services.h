@@ -20,6 +20,8 @@ class QtServices {
     platform::InstallTimerService(nullptr);
     winsock::InstallBlockingWait(nullptr);
   }
+  // Whether a person can answer: a display, not the offscreen platform.
+  bool canAsk() const { return screen_.canAsk(); }
   QtServices(const QtServices&) = delete;
   QtServices& operator=(const QtServices&) = delete;
 

@@ -1,0 +1,63 @@
+#!/bin/bash
+# The built program as a user meets it: under a real X server (Xvfb), keys
+# from xdotool. Starts Ferrix on a throw-away INI file, opens the Message Log
+# window with Alt+L, closes it, exits with Alt+X, and checks the exit status
+# and the INI file's SESSION. Keeps screenshots in the build tree.
+#
+#   main_window_e2e.sh FERRIX SHOT_DIR
+set -u
+ferrix=$(realpath "$1")
+shots=$(realpath -m "$2")
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A display of our own: Xvfb picks a free number and tells it.
+exec 3<> "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+  display=$(head -n1 "$work/displayfd" 2>/dev/null)
+  [ -n "$display" ] && break
+  sleep 0.1
+done
+[ -n "$display" ] || fail "Xvfb did not start"
+export DISPLAY=":$display"
+export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -m 0700 "$work/run"
+unset QT_QPA_PLATFORM
+
+printf '[_config_]\nSESSION=e2e\nAUTOSTART=0\n\n[e2e]\nHOST=127.0.0.1\n' > "$work/Ferrix.INI"
+cd "$work"
+"$ferrix" -i "$work/Ferrix.INI" > "$work/ferrix.log" 2>&1 &
+app=$!
+
+main=$(timeout 20 xdotool search --sync --onlyvisible --name "^Ferrix$" | head -n1)
+[ -n "$main" ] || fail "no main window"
+sleep 0.5
+import -window root "$shots/main_window.png" 2>/dev/null
+
+xdotool windowfocus --sync "$main" key --clearmodifiers alt+l
+log=$(timeout 10 xdotool search --sync --onlyvisible --name '^Message Log$' | head -n1)
+[ -n "$log" ] || fail "Alt+L opened no Message Log window"
+sleep 0.3
+import -window root "$shots/message_log.png" 2>/dev/null
+xdotool windowfocus --sync "$log" key --clearmodifiers alt+c
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^Message Log$' > /dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Message Log$' > /dev/null 2>&1 && fail "the Message Log window did not close"
+
+xdotool windowfocus --sync "$main" key --clearmodifiers alt+x
+for _ in $(seq 100); do
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app" 2>/dev/null && fail "Alt+X did not end the program"
+wait "$app"
+status=$?
+[ "$status" = 0 ] || fail "exit status $status: $(cat "$work/ferrix.log")"
+grep -qx 'SESSION=e2e' "$work/Ferrix.INI" || fail "SESSION not written: $(cat "$work/Ferrix.INI")"
+echo "main window e2e: passed (screenshots in $shots)"
