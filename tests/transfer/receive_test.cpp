@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -17,7 +18,6 @@
 #include "ftp/session_state.h"
 #include "profiles/session_profile.h"
 #include "tests/support/scripted_ftp_server.h"
-#include "tests/support/wire_test.h"
 #include "tests/support/wire_test.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
@@ -37,6 +37,13 @@ class WireTest : public TransferWireTest {
   }
   void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // What a receive may have left of its temporary files in the directory.
+  std::vector<std::string> TemporaryFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename().string().rfind(".ferrix-", 0) == 0) names.push_back(e.path().filename());
+    return names;
   }
 };
 
@@ -117,6 +124,7 @@ TEST_P(ReceiveCases, Transfer) {
   ASSERT_TRUE(server->waitDone(5000));
   ExpectTranscript(c.transcript);
   EXPECT_EQ(FileText(path), c.file);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   ExpectLogInOrder(c.log);
   bool warned = std::find(fake.beeps.begin(), fake.beeps.end(), MB_ICONEXCLAMATION) != fake.beeps.end();
   EXPECT_EQ(warned, c.warningBeep);
@@ -243,15 +251,17 @@ const ReceiveCase kReceiveCases[] = {
      .file = std::nullopt,
      .log = {R"(FAILED TO OPEN .*/missing/local\.file FOR WRITE!)"},
      .path = "missing/local.file"},
-    // The server gives up on the data connection early; its reply says so.
+    // The server gives up on the data connection early; its reply says so,
+    // and the part that came is not left behind as if it were the file.
     {.name = "ServerClosesTheDataConnectionEarly",
      .steps = {kPasvOk,
                {"RETR x", {reply("150 ok\r\n"), dataSend("par"), dataClose(),
                            reply("426 Connection closed; transfer aborted.\r\n")}}},
      .transcript = {"PASV", "RETR x"},
      .result = 4,
-     .file = "par",
-     .log = {"Received 3 bytes .*", "426 Connection closed; transfer aborted."},
+     .file = std::nullopt,
+     .log = {"Received 3 bytes .*", "426 Connection closed; transfer aborted.",
+             ".*/local\\.file left as it was; the data received were removed"},
      .passive = 1,
      .lastType = 'I'},
     // The server never connects and says so: the accept step ends at the
@@ -266,6 +276,137 @@ const ReceiveCase kReceiveCases[] = {
      .lastType = 'I',
      .existing = true,
      .clockRuns = true},
+    // A hostile or broken server: whatever it does, the old file stays as
+    // it was unless the whole file came and the server said so.
+    {.name = "StallAfterThePreliminaryReply",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (10 bytes)\r\n"), dataDiscard(), reply("426 Timed out.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"data connection stalled: nothing moved for 65 secs", "recv: Blocking call cancelled",
+             R"(\[\d+\] Socket closed\.)", "426 Timed out."},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true,
+     .warningBeep = true,
+     .clockRuns = true},
+    {.name = "StallAfterPartOfTheFile",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 ok (10 bytes)\r\n"), dataSend("part"), dataDiscard(), reply("426 Timed out.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"data connection stalled: nothing moved for 65 secs", "recv: Blocking call cancelled",
+             "Received 4 bytes .* transfer failed", "426 Timed out.", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true,
+     .clockRuns = true},
+    // The server's 426 waits on the control connection until the stall
+    // time-out has closed the data connection.
+    {.name = "AbortOnTheControlConnectionDuringAStall",
+     .steps = {kPortOk,
+               {"RETR x", {reply("150 ok (10 bytes)\r\n"), connectActive(), dataSend("part"),
+                           reply("426 Connection closed; transfer aborted.\r\n"), dataDiscard()}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"data connection stalled: nothing moved for 65 secs", "Received 4 bytes .* transfer failed",
+             R"(\[\d+\] looking for completion line)", "426 Connection closed; transfer aborted."},
+     .lastType = 'I',
+     .existing = true,
+     .clockRuns = true},
+    {.name = "ShorterThanAnnounced",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 Opening BINARY mode data connection for x (150000 bytes).\r\n"),
+                           dataSendPattern(75000), dataClose(), reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"received 75000 bytes, but 150000 were announced", "Received 75000 bytes .* transfer failed",
+             "226 Transfer complete.", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    {.name = "StrayBytesBeforeTheFile",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 Opening BINARY mode data connection for x (150000 bytes).\r\n"),
+                           dataSend("junk"), dataSendPattern(150000), dataClose(),
+                           reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = std::nullopt,
+     .log = {"received 150004 bytes, but 150000 were announced", "Received 150004 bytes .* transfer failed"},
+     .passive = 1,
+     .lastType = 'I'},
+    // A size in K is rounded: no count can be held against it.
+    {.name = "SizeInKilobytesIsNotChecked",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (1 Kbytes)\r\n"), dataSend("abc"), dataClose(),
+                                    reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = "abc",
+     .log = {"Received 3 bytes .* transfer succeeded"},
+     .passive = 1,
+     .lastType = 'I'},
+    // A text file may have its line ends counted either way.
+    {.name = "TypeACountIsNotChecked",
+     .steps = {kPortOk, {"RETR x", {reply("150 ok (8 bytes)\r\n"), connectActive(), dataSend("one\r\ntwo\r\n"),
+                                    dataClose(), reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 2,
+     .file = "one\ntwo\n",
+     .log = {"Received 10 bytes .* transfer succeeded"},
+     .type = 'A'},
+    {.name = "FailureAfterPartOfTheFile",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (150000 bytes)\r\n"), dataSendPattern(75000), dataClose(),
+                                    reply("451 Local error in processing.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"Received 75000 bytes .*", "451 Local error in processing.", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    {.name = "RefusalAfterTheWholeFile",
+     .steps = {kPortOk, {"RETR x", {reply("150 ok\r\n"), connectActive(), dataSendPattern(5000), dataClose(),
+                                    reply("550 Read error.\r\n")}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 5,
+     .file = "old",
+     .log = {"Received 5000 bytes .* transfer succeeded", "550 Read error.", ".*local\\.file left as it was; .*"},
+     .lastType = 'I',
+     .existing = true},
+    {.name = "FailureBeforeAnyByte",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataClose(), reply("426 Transfer aborted.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"Received 0 bytes .*", "426 Transfer aborted."},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    // Every byte came, but what follows is no reply: not a success.
+    {.name = "GarbledCompletionReply",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (5000 bytes)\r\n"), dataSendPattern(5000), dataClose(),
+                                    reply("xyz nonsense\r\n"), closeControl()}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"Received 5000 bytes .* transfer succeeded", "xyz nonsense", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    {.name = "WholeFileReplacesTheOldOne",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (150000 bytes)\r\n"), dataSendPattern(150000), dataClose(),
+                                    reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = patternBytes(0, 150000),
+     .log = {"Received 150000 bytes .* transfer succeeded", "226 Transfer complete."},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Receive, ReceiveCases, ::testing::ValuesIn(kReceiveCases),
@@ -319,10 +460,10 @@ TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
   std::string command = "RETR x";
   std::string path = dir + "/x";
   EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), kTransferFailedClass);
-  EXPECT_EQ(readFile(path), "abc");
+  EXPECT_FALSE(FileText(path));
   ExpectLogInOrder({"recv: Blocking call cancelled", "Received 3 bytes .* transfer failed",
                     "You may have to press Cancel and/or Close this connection.", R"(\[\d+\] Socket closed\.)",
-                    "226 Transfer complete."});
+                    "226 Transfer complete.", ".*/x left as it was; the data received were removed"});
 }
 
 // Cancelled before any byte came: the existing local file is not touched.
