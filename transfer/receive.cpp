@@ -25,6 +25,7 @@
 #include "ui/prompts.h"
 
 DataLoopState dataLoop;
+bool receiveInPlace = false;
 
 namespace {
 
@@ -60,7 +61,7 @@ class IncomingFile {
     finish(false);
     path_ = path;
     target_ = path;
-    inPlace_ = false;
+    inPlace_ = receiveInPlace;
     opened_ = failed_ = false;
     struct stat st;
     // The file a symbolic link names is the one replaced; a dangling link is
@@ -327,7 +328,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   if (!failed && !text) {
     uint32_t announced = AnnouncedBytes(promptText);
     if (announced != 0 && announced != total) {
-      LogPrintf("received %lu bytes, but %lu were announced", static_cast<unsigned long>(total),
+      LogPrintf("size check failed: %lu bytes received, %lu announced", static_cast<unsigned long>(total),
                 static_cast<unsigned long>(announced));
       failed = true;
     }

@@ -24,6 +24,10 @@ constexpr int kShowModeCommand = 8100;
 // local file not written) although the server's completion reply was 2xx.
 constexpr int kTransferFailedClass = 4;
 
+// Receives write the target in place, as they do where no temporary file can
+// be made beside it; the benchmark sets it to compare the two.
+extern bool receiveInPlace;
+
 // How the last data loop ended, for its driver's result.
 struct DataLoopState {
   uint32_t total = 0;    // bytes of the transfer

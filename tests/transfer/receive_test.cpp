@@ -323,7 +323,7 @@ const ReceiveCase kReceiveCases[] = {
      .transcript = {"PASV", "RETR x"},
      .result = 4,
      .file = "old",
-     .log = {"received 75000 bytes, but 150000 were announced", "Received 75000 bytes .* transfer failed",
+     .log = {"size check failed: 75000 bytes received, 150000 announced", "Received 75000 bytes .* transfer failed",
              "226 Transfer complete.", ".*local\\.file left as it was; .*"},
      .passive = 1,
      .lastType = 'I',
@@ -336,7 +336,7 @@ const ReceiveCase kReceiveCases[] = {
      .transcript = {"PASV", "RETR x"},
      .result = 4,
      .file = std::nullopt,
-     .log = {"received 150004 bytes, but 150000 were announced", "Received 150004 bytes .* transfer failed"},
+     .log = {"size check failed: 150004 bytes received, 150000 announced", "Received 150004 bytes .* transfer failed"},
      .passive = 1,
      .lastType = 'I'},
     // A size in K is rounded: no count can be held against it.
@@ -503,6 +503,117 @@ TEST_F(WireTest, AFileThatCannotBeWrittenFailsTheTransfer) {
   EXPECT_EQ(ReceiveToFile(control.controlSocket, command, "/dev/full", 'I'), kTransferFailedClass);
   ExpectLogInOrder({R"(failed to write file /dev/full \(28\))", "Received 200000 bytes .* transfer failed",
                     "226 Transfer complete."});
+}
+
+// The file a symbolic link names is the one replaced, keeping its mode; a
+// new file gets the mode any new file gets.
+TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  std::filesystem::create_directory(dir + "/other");
+  std::string real = dir + "/other/real.bin";
+  WriteFile(real, "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  std::string link = dir + "/x";
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  Serve({kPasvOk, Retr("RETR x", "new", false), kPasvOk, Retr("RETR y", "fresh", false)});
+
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, link.c_str(), 'I'), 2);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile(real), "new");
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  command = "RETR y";
+  std::string fresh = dir + "/y";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, fresh.c_str(), 'I'), 2);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/other"))
+    EXPECT_EQ(e.path().filename(), "real.bin");
+}
+
+// Steps of 100 ms for every reading of the clock, so the loop shows a count
+// and lets events run at its first chance (every 8 chunks) whatever the
+// real speed; the timers do not move.
+class SteppingClock : public platform::ClockTimerService {
+ public:
+  SteppingClock() : ClockTimerService(Clock::Manual) {}
+  uint32_t tickCount() const override { return reads_ += 100; }
+
+ private:
+  mutable uint32_t reads_ = 0;
+};
+
+// However much one recv() brought, a cancel ends the loop after the chunk
+// it came in: the count logged is the one shown when it came.
+TEST_F(WireTest, ACancelDuringABufferedReceiveEndsWithinOneChunk) {
+  SteppingClock stepping;
+  platform::InstallTimerService(&stepping);
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  settings.RBP = 4096;
+  Serve({kPasvOk, {"RETR x", {dataSendPattern(200000), reply("150 ok\r\n"), dataDiscard(),
+                              reply("426 Transfer aborted.\r\n")}}});
+  std::string shownAtCancel;
+  onEachWait([&] {
+    if (shownAtCancel.empty() && !transferProgress.shownCount.empty()) {
+      shownAtCancel = transferProgress.shownCount;
+      CancelTransfer();
+    }
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 4);
+  EXPECT_EQ(shownAtCancel, "32768");
+  EXPECT_TRUE(LogHas("Received " + shownAtCancel + " bytes .* transfer failed"));
+  EndServer();
+  platform::InstallTimerService(&clock);
+}
+
+// A server that answers the transfer command and never connects: the
+// accept and the read of its answer end within one time-out between them,
+// not one each.
+TEST_F(WireTest, AServerThatNeverConnectsHoldsTheTransferForOneTimeOut) {
+  lastTypeSent = 'I';
+  Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
+  uint32_t started = 0;
+  onEachWait([&] {
+    if (!started && promptText == "150 go") started = clock.tickCount();
+    clock.advance(1000);
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 0);
+  EXPECT_LE(clock.tickCount() - started, 65000u + 1000u);
+  ExpectLogInOrder({"Timer cancelled blocking call", "accept: Blocking call cancelled", "no reply within 5 secs"});
+  // The server's last words stay the line to quote.
+  EXPECT_STREQ(control.replyLine, "150 go");
+  EXPECT_EQ(control.busyCount, 0);
+}
+
+// The user's cancel during the accept is not followed by a wait for the
+// server's answer.
+TEST_F(WireTest, ACancelDuringTheAcceptEndsTheTransferAtOnce) {
+  lastTypeSent = 'I';
+  Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
+  uint32_t started = 0;
+  onEachWait([&] {
+    if (promptText == "150 go") {
+      if (!started) started = clock.tickCount();
+      CancelTransfer();
+    }
+    clock.advance(1000);
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 0);
+  EXPECT_LE(clock.tickCount() - started, 1000u);
+  EXPECT_TRUE(LogHas("accept: Blocking call cancelled"));
+  EXPECT_FALSE(LogHas("no reply within .*"));
 }
 
 // A preliminary reply longer than the info text holds is cut, not overrun.
