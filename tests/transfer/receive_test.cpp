@@ -19,6 +19,7 @@
 #include "profiles/session_profile.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
+#include "tests/transfer/stepping_clock.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -538,18 +539,6 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
   for (const auto& e : std::filesystem::directory_iterator(dir + "/other"))
     EXPECT_EQ(e.path().filename(), "real.bin");
 }
-
-// Steps of 100 ms for every reading of the clock, so the loop shows a count
-// and lets events run at its first chance (every 8 chunks) whatever the
-// real speed; the timers do not move.
-class SteppingClock : public platform::ClockTimerService {
- public:
-  SteppingClock() : ClockTimerService(Clock::Manual) {}
-  uint32_t tickCount() const override { return reads_ += 100; }
-
- private:
-  mutable uint32_t reads_ = 0;
-};
 
 // However much one recv() brought, a cancel ends the loop after the chunk
 // it came in: the count logged is the one shown when it came.
