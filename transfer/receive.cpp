@@ -56,12 +56,16 @@ class IncomingFile {
  public:
   ~IncomingFile() { finish(false); }
 
+  // The next start() writes its file in place (a listing).
+  void writeNextInPlace(bool inPlace) { nextInPlace_ = inPlace; }
+
   // A new transfer into path; nothing is created yet.
   void start(const char* path) {
     finish(false);
     path_ = path;
     target_ = path;
-    inPlace_ = receiveInPlace;
+    inPlace_ = receiveInPlace || nextInPlace_;
+    nextInPlace_ = false;
     opened_ = failed_ = false;
     struct stat st;
     // The file a symbolic link names is the one replaced; a dangling link is
@@ -152,11 +156,20 @@ class IncomingFile {
   std::string temp_;    // the temporary file while it holds data
   mode_t mode_ = 0644;  // the replaced file's permission bits, or a new file's
   bool inPlace_ = false;
+  bool nextInPlace_ = false;
   int fd_ = -1;
   bool opened_ = false;
   bool failed_ = false;
 };
 IncomingFile incoming;
+
+// A listing's file is a temporary file of its own, and what a failed
+// listing brought is still shown: it is written in place.
+bool IsListingCommand(const std::string& command) {
+  for (const char* word : {"LIST", "NLST"})
+    if (::strncasecmp(command.c_str(), word, 4) == 0 && (command.size() == 4 || command[4] == ' ')) return true;
+  return false;
+}
 
 // The size that the preliminary reply announced in bytes ("(1234 bytes)"),
 // or 0. A size in K is rounded and can say nothing about a byte count.
@@ -244,6 +257,7 @@ int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localP
   }
   transferProgress.expectedSize = 0;
   dataLoop = DataLoopState{};
+  incoming.writeNextInPlace(IsListingCommand(command));
   int result = RunDataTransfer(controlSocket, command, localPath, {SendRetrieveCommand, ReceiveLoop, true});
   if (!incoming.finish(result == 2) && result == 2) result = kTransferFailedClass;
   return result;
