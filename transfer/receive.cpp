@@ -100,8 +100,8 @@ class IncomingFile {
         ::fchmod(fd_, mode_);
         return;
       }
-      LogPrintf("cannot create a temporary file in %s (%u): writing %s in place", directory.c_str(),
-                static_cast<unsigned>(errno), path_.c_str());
+      LogPrintf("writing %s in place: no new file in its directory (%u)", path_.c_str(),
+                static_cast<unsigned>(errno));
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0) fail("failed to open file %s (%u)");

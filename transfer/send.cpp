@@ -167,11 +167,12 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
       }
       if (n <= 0) break;
       const bool crBefore = prevCr;
+      // The conversion runs over the whole block: the same bytes as chunk by
+      // chunk, in far fewer calls.
+      const size_t wire = text ? LfToCrLf(readBuffer, static_cast<size_t>(n), wireBuffer, &prevCr) : 0;
       size_t taken = 0;
-      size_t wire = 0;
       while (taken < static_cast<size_t>(n)) {
         size_t k = std::min(block, static_cast<size_t>(n) - taken);
-        if (text) wire += LfToCrLf(readBuffer + taken, k, wireBuffer + wire, &prevCr);
         taken += k;
         shown += static_cast<uint32_t>(k);
         pacer.afterChunk(shown);

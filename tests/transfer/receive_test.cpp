@@ -4,6 +4,8 @@
 #include "transfer/receive.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -538,6 +540,45 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
   EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   for (const auto& e : std::filesystem::directory_iterator(dir + "/other"))
     EXPECT_EQ(e.path().filename(), "real.bin");
+}
+
+// Where the directory takes no new file but the file itself may be
+// written, the receive writes it in place, as it always did, and says so.
+// Root may create files anywhere, so as root the receive runs in a child
+// process that is nobody.
+TEST_F(WireTest, ADirectoryWithoutRoomForANewFileIsWrittenInPlace) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  std::string locked = dir + "/locked";
+  std::string path = locked + "/x";
+  ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+  WriteFile(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  Serve({kPasvOk, Retr("RETR x", "new", false)});
+  auto receive = [&] {
+    std::string command = "RETR x";
+    return ReceiveToFile(control.controlSocket, command, path.c_str(), 'I') == 2 &&
+           LogHas("writing .*/locked/x in place: no new file in its directory \\(13\\)");
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(receive());
+  } else {
+    pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && receive();
+      if (!ok)
+        for (const std::string& line : logLines()) std::fprintf(stderr, "child: %s\n", line.c_str());
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(readFile(path), "new");
+  ::chmod(locked.c_str(), 0755);
 }
 
 // However much one recv() brought, a cancel ends the loop after the chunk
