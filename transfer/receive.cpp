@@ -54,7 +54,12 @@ std::string DirectoryOf(const std::string& path) {
 // whose directory takes no new file, are written in place.
 class IncomingFile {
  public:
-  ~IncomingFile() { finish(false); }
+  // At exit in the middle of a transfer: nothing is logged any more, but the
+  // partial data do not stay behind.
+  ~IncomingFile() {
+    close();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
 
   // The next start() writes its file in place (a listing).
   void writeNextInPlace(bool inPlace) { nextInPlace_ = inPlace; }

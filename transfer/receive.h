@@ -44,9 +44,10 @@ void SelectTransferType(SOCKET controlSocket, char type);
 
 // One receiving transfer: TYPE, PASV or PORT, the command, the data into a
 // temporary file beside the one at localPath, the completion reply; only a
-// transfer that succeeded puts the data in the file's place. 0 when no transfer took place,
-// else the completion reply's class (2 for success; kTransferFailedClass when
-// the data loop failed). The command may be rewritten in place (quoted).
+// transfer that succeeded puts the data in the file's place (a listing's
+// file is written in place). 0 when no transfer took place, else the
+// completion reply's class (2 for success; kTransferFailedClass when the
+// data loop failed). The command may be rewritten in place (quoted).
 int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localPath, char type);
 
 // Reads the data connection to its end (or a cancel, or the stall time-out)

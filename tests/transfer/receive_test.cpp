@@ -3,6 +3,8 @@
 // script, the call, the commands the server must receive and what follows.
 #include "transfer/receive.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -540,6 +542,35 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
   EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   for (const auto& e : std::filesystem::directory_iterator(dir + "/other"))
     EXPECT_EQ(e.path().filename(), "real.bin");
+}
+
+// A data port whose queue is full never completes the connection: the wait
+// ends at the time-out and the transfer goes on in the active way.
+TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  int full = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(full, 0), 0);
+  ASSERT_EQ(::getsockname(full, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  unsigned port = ntohs(at.sin_port);
+  std::string pasvReply = "227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," +
+                          std::to_string(port & 0xFF) + ").\r\n";
+  Serve({{"PASV", {pasv(pasvReply)}}, kPortOk, Retr("RETR x", "data", true)});
+  onEachWait([this] { clock.advance(5000); });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 2);
+  EXPECT_EQ(readFile(dir + "/x"), "data");
+  ExpectLogInOrder({"no data connection within 65 secs", "connect: Blocking call cancelled", "PORT .*",
+                    "Received 4 bytes .* transfer succeeded"});
+  ::close(filler);
+  ::close(full);
 }
 
 // Where the directory takes no new file but the file itself may be
