@@ -544,6 +544,25 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
     EXPECT_EQ(e.path().filename(), "real.bin");
 }
 
+// TIMEOUT 0 is no time-out: a stalled data connection waits for the user.
+TEST_F(WireTest, WithoutATimeOutAStallLastsUntilTheCancel) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  currentProfile.timeout = 0;
+  Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend("part"), dataDiscard(), reply("426 Aborted.\r\n")}}});
+  int slices = 0;
+  onEachWait([&] {
+    if (!transferProgress.transferDialog) return;
+    clock.advance(5000);
+    if (++slices == 200) CancelTransfer();  // after 1000 s
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 4);
+  EXPECT_EQ(slices, 200);
+  EXPECT_FALSE(LogHas("data connection stalled.*"));
+  ExpectLogInOrder({"recv: Blocking call cancelled", "Received 4 bytes .* transfer failed", "426 Aborted."});
+}
+
 // A data port whose queue is full never completes the connection: the wait
 // ends at the time-out and the transfer goes on in the active way.
 TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
