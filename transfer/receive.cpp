@@ -31,9 +31,9 @@ namespace {
 
 // The file side of the receive loop: recv() fills this buffer directly, in
 // reads of at least kMinSocketRead bytes, and the file gets it in writes of
-// up to its size. One spare byte keeps a CR that may begin a CR LF split
-// across two chunks.
-char fileBuffer[kFileBufferSize + 1];
+// up to its size (less a CR that may begin a CR LF split across two chunks,
+// which waits at its start for the next read).
+char fileBuffer[kFileBufferSize];
 
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
@@ -288,15 +288,19 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   DataLoopPacer pacer;
 
   while (!c.cancelFlag && !pacer.stalled()) {
-    if (kFileBufferSize - fill - 1 < kMinSocketRead) {
+    // A held CR takes a byte of the room too: bytes in use may reach the
+    // buffer's very end.
+    size_t used = fill + (held ? 1 : 0);
+    if (kFileBufferSize - used < kMinSocketRead) {
       incoming.write(fileBuffer, fill);
       if (held) fileBuffer[0] = '\r';
       fill = 0;
+      used = held ? 1 : 0;
     }
     // The system is asked for all the room there is; the loop still takes
     // the data in RBP chunks, counting and showing them as they come.
-    char* from = fileBuffer + fill + (held ? 1 : 0);
-    last = winsock::recv(dataSocket, from, static_cast<int>(kFileBufferSize - fill - 1));
+    char* from = fileBuffer + used;
+    last = winsock::recv(dataSocket, from, static_cast<int>(kFileBufferSize - used));
     if (last <= 0) {
       if (last < 0) error = winsock::WSAGetLastError();
       break;

@@ -240,6 +240,20 @@ const ReceiveCase kReceiveCases[] = {
      .log = {"Received 108000 bytes .* succeeded"},
      .type = 'A',
      .rbp = 81},
+    // Lone CRs, each but the first after a kept byte: a read that ends on a
+    // CR holds it, and the next one, filling all the room it asked for, ends
+    // the file buffer on its last byte. The data wait in the socket before
+    // the loop starts, so the reads get all the room they ask for.
+    {.name = "AsciiWithLoneCrsFillsTheFileBufferToItsLastByte",
+     .steps = {kPasvOk, {"RETR x", {dataSend(Repeat("\rx", 300000)), reply("150 ok\r\n"),
+                                    dataSend(Repeat("\rx", 300000)), dataClose(),
+                                    reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = Repeat("\rx", 600000),
+     .log = {"Received 1200000 bytes .* succeeded"},
+     .passive = 1,
+     .type = 'A'},
     {.name = "ZeroLengthFile",
      .steps = {kPasvOk, Retr("RETR x", "", false)},
      .transcript = {"PASV", "RETR x"},
