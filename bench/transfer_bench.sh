@@ -6,7 +6,9 @@
 #   - bench/bare_loop.c: one recv() and one write() per RBP-byte block (or one
 #     read() and one send() per SBP-byte block), the limit of this design,
 #   - bench/transfer_driver.cpp: Ferrix's data loops with the progress dialog
-#     on and with HASH off, for what the dialog costs,
+#     on and with HASH off, for what the dialog costs; in type A (line ends
+#     converted), for what the conversion costs; and receiving in place
+#     rather than through a temporary file and a rename,
 # in one run, alternating their order round by round; medians of the wall
 # times give the ratios (the CPU times, user plus system, are shown beside
 # them: they vary less between runs). Peak memory (from /usr/bin/time,
@@ -178,8 +180,10 @@ check_sent() {
   cmp -s "$served/incoming/up.bin" "$served/big.bin" || { echo "transfer_bench: $1 sent a different file" >&2; exit 1; }
 }
 
-receive_clients=(ferrix_get_4096 curl_get bare_get_4096 bare_get_65536 dialog_get_4096 nodialog_get_4096)
-send_clients=(ferrix_put_512 ferrix_put_4096 bare_put_512 bare_put_4096 curl_put dialog_put_512 nodialog_put_512)
+receive_clients=(ferrix_get_4096 curl_get bare_get_4096 bare_get_65536 dialog_get_4096 nodialog_get_4096
+  ascii_get_4096 inplace_get_4096)
+send_clients=(ferrix_put_512 ferrix_put_4096 bare_put_512 bare_put_4096 curl_put dialog_put_512 nodialog_put_512
+  ascii_put_512)
 
 one() {
   case $1 in
@@ -193,6 +197,11 @@ one() {
     curl_put) run "$1" curl -s --disable-epsv -T "$served/big.bin" "ftp://127.0.0.1:$port/incoming/up.bin"; check_sent "$1" ;;
     dialog_put_512) run "$1" "$driver" put "$port" /incoming/up.bin "$served/big.bin" 512 1; check_sent "$1" ;;
     nodialog_put_512) run "$1" "$driver" put "$port" /incoming/up.bin "$served/big.bin" 512 0; check_sent "$1" ;;
+    # Type A changes the bytes of a random file (its CR LF pairs on receiving,
+    # its lone LFs on sending), so only the binary runs are compared.
+    ascii_get_4096) run "$1" "$driver" get "$port" /big.bin "$out" 4096 1 A ;;
+    ascii_put_512) run "$1" "$driver" put "$port" /incoming/up.bin "$served/big.bin" 512 1 A ;;
+    inplace_get_4096) run "$1" "$driver" get "$port" /big.bin "$out" 4096 1 I inplace; check_received "$1" ;;
   esac
 }
 
@@ -252,10 +261,13 @@ ratio("bare_get_4096", "curl_get", None, "receive: bare loop 4096 / curl")
 ratio("bare_get_65536", "curl_get", None, "receive: bare loop 65536 / curl")
 ratio("ferrix_put_512", "bare_put_512", 1.05, "send SBP 512: Ferrix / bare loop")
 ratio("ferrix_put_4096", "bare_put_4096", 1.05, "send SBP 4096: Ferrix / bare loop")
-ratio("ferrix_put_512", "curl_put", None, "send SBP 512: Ferrix / curl")
-ratio("ferrix_put_4096", "curl_put", None, "send SBP 4096: Ferrix / curl")
+ratio("ferrix_put_512", "curl_put", 1.00, "send SBP 512: Ferrix / curl")
+ratio("ferrix_put_4096", "curl_put", 1.00, "send SBP 4096: Ferrix / curl")
 ratio("dialog_get_4096", "nodialog_get_4096", 1.02, "receive: progress dialog on / HASH off")
 ratio("dialog_put_512", "nodialog_put_512", 1.02, "send SBP 512: progress dialog on / HASH off")
+ratio("ascii_get_4096", "dialog_get_4096", 1.30, "receive: type A / type I")
+ratio("ascii_put_512", "dialog_put_512", 1.30, "send SBP 512: type A / type I")
+ratio("dialog_get_4096", "inplace_get_4096", 1.02, "receive: temporary file and rename / in place")
 
 print()
 print("Peak memory of the command-line transfer (median KB), 1 MB / 16 MB / %d MiB file:" % (size // 1048576))

@@ -3,7 +3,10 @@
 // progress dialog on or off. The command-line transfer always shows the
 // dialog; this is how the benchmark sees what the dialog costs.
 //
-//   transfer_driver get|put PORT REMOTE LOCAL BLOCK HASH
+//   transfer_driver get|put PORT REMOTE LOCAL BLOCK HASH [TYPE [inplace]]
+//
+// TYPE is I (the default) or A (line ends converted); "inplace" makes a
+// receive write the local file in place instead of through a temporary file.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +26,12 @@
 int main(int argc, char** argv) {
   ChooseOffscreenWithoutDisplay();
   QApplication app(argc, argv);
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: transfer_driver get|put PORT REMOTE LOCAL BLOCK HASH\n");
+  if (argc < 7 || argc > 9) {
+    std::fprintf(stderr, "usage: transfer_driver get|put PORT REMOTE LOCAL BLOCK HASH [TYPE [inplace]]\n");
     return 2;
   }
+  const char type = argc > 7 && argv[7][0] == 'A' ? 'A' : 'I';
+  receiveInPlace = argc > 8 && std::strcmp(argv[8], "inplace") == 0;
   const bool sending = std::strcmp(argv[1], "put") == 0;
   QtServices services;
   QtProgressView progress;
@@ -46,8 +51,8 @@ int main(int argc, char** argv) {
   control.controlSocket = LogonWithRetries(currentProfile);
   if (control.controlSocket != -1) {
     std::string command = std::string(sending ? "STOR " : "RETR ") + argv[3];
-    result = sending ? SendFromFile(control.controlSocket, command, argv[4], 'I')
-                     : ReceiveToFile(control.controlSocket, command, argv[4], 'I');
+    result = sending ? SendFromFile(control.controlSocket, command, argv[4], type)
+                     : ReceiveToFile(control.controlSocket, command, argv[4], type);
     FtpCommand(control.controlSocket, "QUIT");
     control.controlSocket = CloseSocketLogged(control.controlSocket);
   }

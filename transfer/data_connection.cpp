@@ -4,6 +4,8 @@
 
 #include "core/message_log.h"
 #include "ftp/remote_commands.h"
+#include "platform/timer_service.h"
+#include "transfer/data_transfer.h"
 
 using winsock::SockAddrIn;
 using winsock::WSAGetLastError;
@@ -124,14 +126,16 @@ SOCKET OpenPortListener(SOCKET controlSocket) {
   return s;
 }
 
-int AcceptDataConnection() {
+int AcceptDataConnection(bool* userCancelled) {
   BusyWhile busy;
+  if (userCancelled) *userCancelled = false;
   SockAddrIn server;
   if (!serverOfControl(control.controlSocket, &server)) {
     control.listenSocket = CloseSocketLogged(control.listenSocket);
     return 0;
   }
   StartReplyTimer();
+  if (control.timeoutTicks > 1) --control.timeoutTicks;
   SOCKET s = -1;
   for (;;) {
     s = winsock::accept(control.listenSocket, &control.dataPeerAddress);
@@ -143,8 +147,11 @@ int AcceptDataConnection() {
     CloseSocketLogged(s);
   }
   int error = WSAGetLastError();
+  // The reply timer kills itself when it ends the wait.
+  bool timedOut = !platform::Timers().isRunning(kReplyTimer);
   KillReplyTimer();
   if (s == -1) {
+    if (userCancelled) *userCancelled = error == winsock::WSAEINTR && !timedOut;
     ReportSocketError("accept", error);
     control.listenSocket = CloseSocketLogged(control.listenSocket);
     return 0;
@@ -183,6 +190,9 @@ SOCKET ConnectPassive(SOCKET controlSocket) {
   SOCKET s;
   {
     BusyWhile busy;
+    // A data port that swallows the connection attempt ends like a stalled
+    // data connection; the active way is then tried, as for any failure.
+    DataStallWatch watch(DataStallWatch::SessionLimitMs(), "no data connection within %u secs");
     s = ConnectToHost(host.c_str(), a.port, "tcp");
   }
   if (s == -1) {

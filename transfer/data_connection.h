@@ -31,10 +31,13 @@ PasvAddress ParsePasvReply(std::string_view line);
 // returns it, or -1. localAddress becomes the listener's address. A refused
 // PORT is logged and the listener still returned.
 SOCKET OpenPortListener(SOCKET controlSocket);
-// Waits (under the reply timer) for the server's connection on listenSocket,
-// stores it in dataSocket and closes listenSocket. A peer other than the
-// server is closed and logged and the wait goes on. 1 connected, 0 failed.
-int AcceptDataConnection();
+// Waits (under the reply timer, one tick short of the session time-out, so
+// that reading the server's answer after a failure still ends within it)
+// for the server's connection on listenSocket, stores it in dataSocket and
+// closes listenSocket. A peer other than the server is closed and logged and
+// the wait goes on. 1 connected, 0 failed; *userCancelled tells a failure by
+// the user's cancel from the time-out and other errors.
+int AcceptDataConnection(bool* userCancelled = nullptr);
 // PASV, then a connection to the port it names on the server's address.
 // Returns the data socket, or -1.
 SOCKET ConnectPassive(SOCKET controlSocket);

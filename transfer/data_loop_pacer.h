@@ -1,11 +1,14 @@
 // What a data loop does between chunks: it lets the program's events run
-// and shows the byte count, both by elapsed time, never per chunk.
+// and shows the byte count, both by elapsed time, never per chunk, and it
+// watches for a data connection on which nothing moves for the session
+// time-out.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
+#include "transfer/data_transfer.h"
 #include "transfer/transfer_progress.h"
 
 class DataLoopPacer {
@@ -17,11 +20,20 @@ class DataLoopPacer {
   // Even the clock costs a little at small block sizes: read it every few chunks.
   static constexpr unsigned kChunksPerClockRead = 8;
 
-  DataLoopPacer() : start_(platform::GetTickCount()), lastYield_(start_), lastShown_(start_) {}
+  DataLoopPacer()
+      : start_(platform::GetTickCount()),
+        lastYield_(start_),
+        lastShown_(start_),
+        stall_(DataStallWatch::SessionLimitMs(), "data connection stalled: nothing moved for %u secs") {}
 
   uint32_t start() const { return start_; }
+  // The stall time-out ended the loop's wait (it has logged so).
+  bool stalled() const { return stall_.stalled(); }
+  // Bytes moved that were not yet a chunk (a partial send of a buffer).
+  void moved() { stall_.moved(); }
 
   void afterChunk(uint32_t total) {
+    stall_.moved();
     if (++chunks_ % kChunksPerClockRead != 0) return;
     uint32_t now = platform::GetTickCount();
     if (now - lastYield_ < kYieldIntervalMs) return;
@@ -36,4 +48,5 @@ class DataLoopPacer {
  private:
   uint32_t start_, lastYield_, lastShown_;
   unsigned chunks_ = 0;
+  DataStallWatch stall_;
 };

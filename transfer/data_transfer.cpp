@@ -1,5 +1,8 @@
 #include "transfer/data_transfer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "profiles/session_profile.h"
@@ -9,6 +12,7 @@
 #include "transfer/transfer_progress.h"
 #include "ports/command_port.h"
 #include "ports/commands.h"
+#include "platform/timer_service.h"
 
 namespace {
 
@@ -18,7 +22,57 @@ int ReadCompletion(SOCKET controlSocket) {
   return result == 2 && dataLoop.failed ? kTransferFailedClass : result;
 }
 
+// The answer to a transfer whose data connection never came, read within
+// `ms`. When none comes in time, replyLine keeps the server's last line (the
+// preliminary reply) rather than the empty one of the failed read, so what
+// the user is shown still quotes the server.
+void ReadReplyWithin(SOCKET controlSocket, uint32_t ms) {
+  std::string last = control.replyLine;
+  control.lastReplyCode = 0;
+  bool quiet;
+  {
+    DataStallWatch bound(ms, "no reply within %u secs");
+    ReadReply(controlSocket);
+    quiet = bound.stalled();
+  }
+  if (quiet) {
+    std::memset(control.replyLine, 0, kReplyLineClear);
+    last.copy(control.replyLine, std::min<size_t>(last.size(), kReplyLineClear - 1));
+  }
+}
+
 }  // namespace
+
+DataStallWatch::DataStallWatch(uint32_t limitMs, const char* format) : limitMs_(limitMs), format_(format) {
+  if (limitMs_ == 0) return;
+  lastMoved_ = platform::GetTickCount();
+  platform::Timers().setTimer(kDataStallTimer, kDataStallCheckMs, [this] { check(); });
+}
+
+DataStallWatch::~DataStallWatch() {
+  if (limitMs_ != 0) platform::Timers().killTimer(kDataStallTimer);
+}
+
+uint32_t DataStallWatch::SessionLimitMs() {
+  // As the reply timer: below one tick of 5 seconds it is one tick.
+  uint32_t seconds = currentProfile.timeout;
+  if (seconds > 0 && seconds < kReplyTimerPeriodMs / 1000) seconds = kReplyTimerPeriodMs / 1000;
+  return seconds * 1000;
+}
+
+void DataStallWatch::check() {
+  uint32_t now = platform::GetTickCount();
+  if (moved_) {
+    moved_ = false;
+    lastMoved_ = now;
+    return;
+  }
+  if (now - lastMoved_ < limitMs_) return;
+  platform::Timers().killTimer(kDataStallTimer);
+  stalled_ = true;
+  LogPrintf(format_, static_cast<unsigned>(limitMs_ / 1000));
+  if (winsock::WSAIsBlocking()) winsock::WSACancelBlockingCall();
+}
 
 bool TransferMayStart(SOCKET controlSocket) {
   control.lastReplyCode = 0;
@@ -65,11 +119,13 @@ int RunDataTransfer(SOCKET controlSocket, std::string& command, const char* loca
 
   c.listenSocket = OpenPortListener(controlSocket);
   if (c.listenSocket != -1 && side.sendCommand(controlSocket, command, true) == 1) {
-    if (!AcceptDataConnection()) {
+    bool userCancelled = false;
+    if (!AcceptDataConnection(&userCancelled)) {
       // The server has started the transfer and will answer it; reading
-      // that answer keeps the next command's reply in step.
-      c.lastReplyCode = 0;
-      ReadReply(controlSocket);
+      // that answer keeps the next command's reply in step. It gets the
+      // tick the accept left over, so both waits last one time-out; after
+      // the user's cancel nobody waits for it.
+      if (!userCancelled) ReadReplyWithin(controlSocket, kReplyTimerPeriodMs);
       return 0;
     }
     if (!side.runLoop(c.dataSocket, localPath)) dataLoop.failed = true;

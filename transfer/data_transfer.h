@@ -5,10 +5,43 @@
 // completion reply read. The sides differ only in their command and loop.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "ftp/control_connection.h"
+
+// The timer that watches a data connection (and a bounded reply read), beside
+// the reply timer 20.
+constexpr int kDataStallTimer = 21;
+// How often it looks: the time-out ends within a second of its length.
+constexpr uint32_t kDataStallCheckMs = 1000;
+
+// Ends a wait on which nothing moves: once `limitMs` pass without moved(), it
+// logs `format` (with the limit in seconds), says stalled() and cancels the
+// blocking call in progress. A limit of 0 watches nothing. One at a time.
+class DataStallWatch {
+ public:
+  DataStallWatch(uint32_t limitMs, const char* format);
+  ~DataStallWatch();
+  DataStallWatch(const DataStallWatch&) = delete;
+  DataStallWatch& operator=(const DataStallWatch&) = delete;
+
+  // Cheap enough for every chunk: the timer reads the clock, not the loop.
+  void moved() { moved_ = true; }
+  bool stalled() const { return stalled_; }
+
+  // The session time-out (TIMEOUT, seconds) in milliseconds; 0 for none.
+  static uint32_t SessionLimitMs();
+
+ private:
+  void check();
+  uint32_t limitMs_;
+  const char* format_;
+  uint32_t lastMoved_ = 0;
+  bool moved_ = false;
+  bool stalled_ = false;
+};
 
 struct TransferSide {
   // Sends the transfer command; its class, 1 when the data may flow.

@@ -1,10 +1,15 @@
 #include "transfer/receive.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
@@ -20,25 +25,90 @@
 #include "shell/prompts.h"
 
 DataLoopState dataLoop;
+bool receiveInPlace = false;
 
 namespace {
 
-// The file side of the receive loop: the data go straight from recv() into
-// this buffer and reach the file in writes of up to its size. One spare byte
-// keeps a CR that may begin a CR LF split across two chunks.
-char fileBuffer[kFileBufferSize + 1];
+// The file side of the receive loop: recv() fills this buffer directly, in
+// reads of at least kMinSocketRead bytes, and the file gets it in writes of
+// up to its size (less a CR that may begin a CR LF split across two chunks,
+// which waits at its start for the next read).
+char fileBuffer[kFileBufferSize];
 
-class ReceivedFile {
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The local side of a receive. The data go into a new temporary file beside
+// the target, which takes the target's place only once the transfer has
+// succeeded, so a transfer that fails leaves the old file (or none) exactly
+// as it was. A target that is not a plain file (a device, a pipe), and one
+// whose directory takes no new file, are written in place.
+class IncomingFile {
  public:
-  explicit ReceivedFile(const char* path) : path_(path) {}
-  ~ReceivedFile() { close(); }
+  // At exit in the middle of a transfer: nothing is logged any more, but the
+  // partial data do not stay behind.
+  ~IncomingFile() {
+    close();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
 
-  // Created (or truncated) only once the data flow, so a transfer that never
-  // starts leaves an existing file as it was.
+  // The next start() writes its file in place (a listing).
+  void writeNextInPlace(bool inPlace) { nextInPlace_ = inPlace; }
+
+  // A new transfer into path; nothing is created yet.
+  void start(const char* path) {
+    finish(false);
+    path_ = path;
+    target_ = path;
+    inPlace_ = receiveInPlace || nextInPlace_;
+    nextInPlace_ = false;
+    opened_ = failed_ = false;
+    struct stat st;
+    // The file a symbolic link names is the one replaced; a dangling link is
+    // followed by open() as it always was.
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+      char resolved[PATH_MAX];
+      if (::realpath(path, resolved))
+        target_ = resolved;
+      else
+        inPlace_ = true;
+    }
+    if (::stat(target_.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) inPlace_ = true;
+      mode_ = st.st_mode & 07777;
+    } else {
+      mode_ = 0666 & ~CurrentUmask();
+    }
+  }
+  // Created only once the data flow, so a transfer that never starts leaves
+  // everything as it was.
   void open() {
     if (opened_) return;
     opened_ = true;
-    fd_ = ::open(path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (!inPlace_) {
+      std::string directory = DirectoryOf(target_);
+      std::string name = directory + "/.ferrix-XXXXXX";
+      // mkostemp: a name nobody else can have prepared, mode 0600 until the
+      // file has the mode it will keep.
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) {
+        temp_ = name;
+        ::fchmod(fd_, mode_);
+        return;
+      }
+      LogPrintf("writing %s in place: no new file in its directory (%u)", path_.c_str(),
+                static_cast<unsigned>(errno));
+    }
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0) fail("failed to open file %s (%u)");
   }
   // Writes the buffer's first n bytes; after a failure the data are dropped
@@ -64,16 +134,65 @@ class ReceivedFile {
   }
   bool failed() const { return failed_; }
 
+  // The transfer's outcome: the temporary file replaces the target, or goes.
+  // False when the data could not take the target's place.
+  bool finish(bool succeeded) {
+    close();
+    if (temp_.empty()) return true;
+    std::string temp = std::move(temp_);
+    temp_.clear();
+    if (succeeded) {
+      if (::rename(temp.c_str(), target_.c_str()) == 0) return true;
+      LogPrintf("failed to replace %s (%u)", path_.c_str(), static_cast<unsigned>(errno));
+    } else {
+      LogPrintf("%s left as it was; the data received were removed", path_.c_str());
+    }
+    ::unlink(temp.c_str());
+    return false;
+  }
+
  private:
   void fail(const char* format) {
-    if (!failed_) LogPrintf(format, path_, static_cast<unsigned>(errno));
+    if (!failed_) LogPrintf(format, path_.c_str(), static_cast<unsigned>(errno));
     failed_ = true;
   }
-  const char* path_;
+  std::string path_;    // as given, for the log and for writing in place
+  std::string target_;  // the file replaced: the end of a symbolic link
+  std::string temp_;    // the temporary file while it holds data
+  mode_t mode_ = 0644;  // the replaced file's permission bits, or a new file's
+  bool inPlace_ = false;
+  bool nextInPlace_ = false;
   int fd_ = -1;
   bool opened_ = false;
   bool failed_ = false;
 };
+IncomingFile incoming;
+
+// A listing's file is a temporary file of its own, and what a failed
+// listing brought is still shown: it is written in place.
+bool IsListingCommand(const std::string& command) {
+  for (const char* word : {"LIST", "NLST"})
+    if (::strncasecmp(command.c_str(), word, 4) == 0 && (command.size() == 4 || command[4] == ' ')) return true;
+  return false;
+}
+
+// The size that the preliminary reply announced in bytes ("(1234 bytes)"),
+// or 0. A size in K is rounded and can say nothing about a byte count.
+uint32_t AnnouncedBytes(std::string_view info) {
+  int32_t size = ExpectedSizeFromInfo(info);
+  if (size <= 0) return 0;
+  std::string_view text = info.substr(0, info.find('\0'));
+  text = text.substr(0, text.rfind(')'));
+  std::string_view rest = text.substr(text.rfind('(') + 1);
+  size_t digits = rest.find_first_not_of(" \t");
+  if (digits == std::string_view::npos) return 0;
+  size_t word = rest.find_first_not_of("0123456789", digits);
+  if (word == digits || word == std::string_view::npos) return 0;
+  word = rest.find_first_not_of(" \t", word);
+  if (word == std::string_view::npos || rest.size() - word < 5 || ::strncasecmp(rest.data() + word, "bytes", 5) != 0)
+    return 0;
+  return static_cast<uint32_t>(size);
+}
 
 // The preliminary reply becomes the transfer info text, cut to what the
 // progress dialog's text holds.
@@ -143,7 +262,10 @@ int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localP
   }
   transferProgress.expectedSize = 0;
   dataLoop = DataLoopState{};
-  return RunDataTransfer(controlSocket, command, localPath, {SendRetrieveCommand, ReceiveLoop, true});
+  incoming.writeNextInPlace(IsListingCommand(command));
+  int result = RunDataTransfer(controlSocket, command, localPath, {SendRetrieveCommand, ReceiveLoop, true});
+  if (!incoming.finish(result == 2) && result == 2) result = kTransferFailedClass;
+  return result;
 }
 
 int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
@@ -155,9 +277,9 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   ShowTransferDialog(kReceiving);
   UpdateTransferProgress(0);
 
-  const int block = BlockSize(settings.RBP);
+  const size_t block = BlockSize(settings.RBP);
   const bool text = lastTypeSent == 'A';
-  ReceivedFile file(localPath);
+  incoming.start(localPath);
   uint32_t total = 0;
   size_t fill = 0;      // bytes of fileBuffer ready for the file
   bool held = false;    // a CR waits at fileBuffer[fill]
@@ -165,32 +287,48 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   int error = 0;
   DataLoopPacer pacer;
 
-  while (!c.cancelFlag) {
-    if (fill + 1 + static_cast<size_t>(block) > kFileBufferSize) {
-      file.write(fileBuffer, fill);
+  while (!c.cancelFlag && !pacer.stalled()) {
+    // A held CR takes a byte of the room too: bytes in use may reach the
+    // buffer's very end.
+    size_t used = fill + (held ? 1 : 0);
+    if (kFileBufferSize - used < kMinSocketRead) {
+      incoming.write(fileBuffer, fill);
       if (held) fileBuffer[0] = '\r';
       fill = 0;
+      used = held ? 1 : 0;
     }
-    char* at = fileBuffer + fill + (held ? 1 : 0);
-    last = winsock::recv(dataSocket, at, block);
+    // The system is asked for all the room there is; the loop still takes
+    // the data in RBP chunks, counting and showing them as they come.
+    char* from = fileBuffer + used;
+    last = winsock::recv(dataSocket, from, static_cast<int>(kFileBufferSize - used));
     if (last <= 0) {
       if (last < 0) error = winsock::WSAGetLastError();
       break;
     }
-    if (total == 0) file.open();
-    total += static_cast<uint32_t>(last);
-    if (text)
-      fill += CrLfToLf(fileBuffer + fill, static_cast<size_t>(last) + (held ? 1 : 0), &held);
-    else
-      fill += static_cast<size_t>(last);
-
-    pacer.afterChunk(total);
+    if (total == 0) incoming.open();
+    for (size_t left = static_cast<size_t>(last); left > 0;) {
+      size_t n = left < block ? left : block;
+      if (text) {
+        // Each chunk is converted where the converted text ends, behind a
+        // held CR; the line ends dropped so far open a gap in front of it.
+        char* to = fileBuffer + fill + (held ? 1 : 0);
+        if (to != from) std::memmove(to, from, n);
+        fill += CrLfToLf(fileBuffer + fill, n + (held ? 1 : 0), &held);
+      } else {
+        fill += n;
+      }
+      from += n;
+      left -= n;
+      total += static_cast<uint32_t>(n);
+      pacer.afterChunk(total);
+      if (c.cancelFlag || pacer.stalled()) break;
+    }
   }
   // A CR at the very end was not the start of a line end after all.
   if (held) ++fill;
-  if (last == 0 && total == 0) file.open();  // an empty file is still a file
-  file.write(fileBuffer, fill);
-  file.close();
+  if (last == 0 && total == 0) incoming.open();  // an empty file is still a file
+  incoming.write(fileBuffer, fill);
+  incoming.close();
   const uint32_t end = platform::GetTickCount();
 
   if (last < 0) {
@@ -206,7 +344,18 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   }
   // A connection that broke or was cancelled may have lost data: it is a
   // failure even when the bytes that came were written.
-  bool failed = file.failed() || c.cancelFlag || last < 0;
+  bool failed = incoming.failed() || c.cancelFlag || last < 0 || pacer.stalled();
+  // Binary data must arrive whole: a count other than the one announced is a
+  // file cut short, or one with bytes that are not the file's. In type A the
+  // server may count line ends differently.
+  if (!failed && !text) {
+    uint32_t announced = AnnouncedBytes(promptText);
+    if (announced != 0 && announced != total) {
+      LogPrintf("size check failed: %lu bytes received, %lu announced", static_cast<unsigned long>(total),
+                static_cast<unsigned long>(announced));
+      failed = true;
+    }
+  }
   ReportTransfer("Received", total, pacer.start(), end, failed);
   SoundTransferDone();
   if (c.cancelFlag) LogLine("You may have to press Cancel and/or Close this connection.");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -25,8 +26,41 @@ uint16_t showErrorBoxes = 0;
 
 namespace {
 
-char readBuffer[kMaxBlockSize];
-char wireBuffer[2 * kMaxBlockSize];  // a type A block with a CR before every LF
+// The file is read, and the data connection written, in blocks of this
+// size; the loop still takes them in SBP chunks, counting and showing each.
+constexpr size_t kSendBlock = 128 * 1024;
+char readBuffer[kSendBlock];
+char wireBuffer[2 * kSendBlock];  // a type A block with a CR before every LF
+
+// How many of a type A block's file bytes the first `sent` bytes of its wire
+// form carry: each byte is one on the wire, an LF without a CR before it two.
+size_t FileBytesSent(const char* file, size_t n, size_t sent, bool crBefore) {
+  size_t wire = 0;
+  for (size_t i = 0; i < n; ++i) {
+    size_t width = file[i] == '\n' && !crBefore ? 2 : 1;
+    if (wire + width > sent) return i;
+    wire += width;
+    crBefore = file[i] == '\r';
+  }
+  return n;
+}
+
+// SendAll, telling the stall watch of every part the system takes, so a slow
+// connection that moves is never taken for a stalled one. The count sent;
+// a failure is logged as SendAll logs it.
+size_t SendBlock(SOCKET dataSocket, const char* data, size_t length, DataLoopPacer& pacer) {
+  size_t sent = 0;
+  while (sent < length) {
+    int n = winsock::send(dataSocket, data + sent, static_cast<int>(length - sent));
+    if (n <= 0) {
+      ReportSocketError("send", winsock::WSAGetLastError());
+      break;
+    }
+    sent += static_cast<size_t>(n);
+    pacer.moved();
+  }
+  return sent;
+}
 
 void ReportUnreadable(const char* path, int error) {
   char text[kLogFormatSize];
@@ -115,39 +149,52 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
     ReportUnreadable(localPath, errno);
     dataLoop = DataLoopState{0, true};
   } else {
-    const int block = BlockSize(settings.SBP);
+    const size_t block = BlockSize(settings.SBP);
     const bool text = lastTypeSent == 'A';
     bool prevCr = false;
     bool failed = false;
-    // Counted as read from the file, so the count meets the size announced.
+    // Counted as read from the file, so the count meets the size announced;
+    // shown as the chunks are taken, in the statistics once they were sent.
+    uint32_t shown = 0;
     uint32_t total = 0;
     DataLoopPacer pacer;
-    while (!c.cancelFlag) {
-      ssize_t n = ::read(fd, readBuffer, static_cast<size_t>(block));
+    while (!c.cancelFlag && !pacer.stalled()) {
+      ssize_t n = ::read(fd, readBuffer, kSendBlock);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         LogPrintf("failed to read file %s (%u)", localPath, static_cast<unsigned>(errno));
         failed = true;
       }
       if (n <= 0) break;
-      const char* out = readBuffer;
-      int length = static_cast<int>(n);
-      if (text) {
-        length = static_cast<int>(LfToCrLf(readBuffer, static_cast<size_t>(n), wireBuffer, &prevCr));
-        out = wireBuffer;
+      const bool crBefore = prevCr;
+      // The conversion runs over the whole block: the same bytes as chunk by
+      // chunk, in far fewer calls.
+      const size_t wire = text ? LfToCrLf(readBuffer, static_cast<size_t>(n), wireBuffer, &prevCr) : 0;
+      size_t taken = 0;
+      while (taken < static_cast<size_t>(n)) {
+        size_t k = std::min(block, static_cast<size_t>(n) - taken);
+        taken += k;
+        shown += static_cast<uint32_t>(k);
+        pacer.afterChunk(shown);
+        if (c.cancelFlag || pacer.stalled()) break;
       }
-      // SendAll has logged the failure; the rest of the file would only
-      // log it again, chunk after chunk.
-      if (SendAll(dataSocket, out, length) < length) {
+      // A cancel ends the loop at once: the chunks not yet sent stay here.
+      if (c.cancelFlag || pacer.stalled()) break;
+      const char* out = text ? wireBuffer : readBuffer;
+      const size_t length = text ? wire : taken;
+      size_t sent = SendBlock(dataSocket, out, length, pacer);
+      if (sent < length) {
+        // SendBlock has logged the failure; the rest of the file would only
+        // log it again, block after block.
+        total += static_cast<uint32_t>(text ? FileBytesSent(readBuffer, taken, sent, crBefore) : sent);
         failed = true;
         break;
       }
-      total += static_cast<uint32_t>(n);
-      pacer.afterChunk(total);
+      total += static_cast<uint32_t>(taken);
     }
     const uint32_t end = platform::GetTickCount();
     ::close(fd);
-    failed = failed || c.cancelFlag;
+    failed = failed || c.cancelFlag || pacer.stalled();
     ReportTransfer("Transmitted", total, pacer.start(), end, failed);
     SoundTransferDone();
     dataLoop = DataLoopState{total, failed};

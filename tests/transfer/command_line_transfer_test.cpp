@@ -72,6 +72,7 @@ struct CliCase {
   std::vector<std::string> log = {};  // these lines, in this order, among the others
   uint32_t connections = 1;
   bool passive = true;  // the start-up profile's
+  bool clockRuns = false;  // 5 s pass in each slice of a wait
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
@@ -234,6 +235,47 @@ const CliCase kCases[] = {
      .result = 0,
      .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /big.bin"},
      .boxes = {"Received 4 bytes in *, transfer failed\nTransfer failed for /big.bin from 127.0.0.1"}},
+    // What a hostile server cannot do: end an unattended transfer with a
+    // short file taken for the whole one, or with the old file lost, or never.
+    {.name = "ShortFileFailsAndTheOldFileStays",
+     .line = "work:/big.bin",
+     .localFiles = {{"big.bin", "old"}},
+     .scripts = {greeted(logon("joe", "abc") +
+                         std::vector<Step>{on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}},
+                                           Step{"RETR /big.bin", {reply("150 go (150000 bytes)\r\n"),
+                                                                   dataSendPattern(75000), dataClose(),
+                                                                   reply("226 Transfer complete.\r\n")}}})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /big.bin"},
+     .boxes = {"size check failed: 75000 bytes received, 150000 announced\nTransfer failed for /big.bin from 127.0.0.1"},
+     .expectFiles = {{"big.bin", "old"}}},
+    {.name = "StalledDataConnectionEndsAtTheTimeOut",
+     .line = "work:/big.bin",
+     .localFiles = {{"big.bin", "old"}},
+     .scripts = {greeted(logon("joe", "abc") +
+                         std::vector<Step>{on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}},
+                                           Step{"RETR /big.bin", {reply("150 go (150000 bytes)\r\n"), dataSend("part"),
+                                                                   dataDiscard(), reply("426 Timed out.\r\n")}}})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR /big.bin"},
+     .boxes = {"426 Timed out.\nTransfer failed for /big.bin from 127.0.0.1"},
+     .expectFiles = {{"big.bin", "old"}},
+     .log = {"data connection stalled: nothing moved for 65 secs"},
+     .clockRuns = true},
+    // The accept ends before the time-out and the answer is awaited for the
+    // rest of it; none comes, and the box quotes the server's last line.
+    {.name = "ServerThatNeverConnectsIsQuotedInTheBox",
+     .line = "work:/a.bin",
+     .scripts = {greeted(logon("joe", "abc") +
+                         std::vector<Step>{on("TYPE I", "200 ok\r\n"), on("PORT *", "200 ok\r\n"),
+                                           Step{"RETR /a.bin", {reply("150 go\r\n"), silence()}}})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PORT *", "RETR /a.bin"},
+     .boxes = {"150 go\nTransfer failed for /a.bin from 127.0.0.1"},
+     .expectNoFiles = {"a.bin"},
+     .log = {"accept: Blocking call cancelled", "no reply within 5 secs"},
+     .passive = false,
+     .clockRuns = true},
     {.name = "LineBreakInTheRemotePathNeverReachesTheWire",
      .line = "work:/a\r\nDELE x local:out.txt",
      .scripts = {greeted(logon("joe", "abc") + std::vector<Step>{on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}}})},
@@ -297,6 +339,7 @@ TEST_P(CommandLineTransferTest, Runs) {
   for (const auto& [path, bytes] : c.localFiles) std::ofstream(dir + "/" + path, std::ios::binary) << bytes;
   for (const auto& a : c.answers) fake.answers.push_back(a);
   currentProfile.passive = c.passive;
+  if (c.clockRuns) onEachWait([this] { clock.advance(5000); });
 
   EXPECT_EQ(CommandLineTransfer(c.line), c.result);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -62,9 +63,11 @@ class RealServerTransfer : public RealServerTest, public ::testing::WithParamInt
     struct stat st;
     return ::stat(Local(name).c_str(), &st) == 0;
   }
-  off_t LocalSize(const std::string& name) const {
-    struct stat st;
-    return ::stat(Local(name).c_str(), &st) == 0 ? st.st_size : -1;
+  // Bytes a receive has written so far: its temporary file beside the target.
+  off_t PartialSize() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename().string().rfind(".ferrix-", 0) == 0) return static_cast<off_t>(e.file_size());
+    return -1;
   }
   // Real time for the data loops, so they let events run (and a test act)
   // while the data flow without a wait.
@@ -104,6 +107,31 @@ TEST_P(RealServerTransfer, TextInTypeAHasLfLineEndsOnDisk) {
   EXPECT_EQ(server->readFile("up.txt"), kind() == Kind::Pyftpdlib ? "a\nb\nc\n" : "a\r\nb\r\nc\r\n");
 }
 
+// The loops take the data in RBP and SBP chunks out of much bigger buffers:
+// the bytes are the same at the smallest and the largest chunk, in both
+// types, whether the server converts line ends or not.
+TEST_P(RealServerTransfer, EveryBlockSizeMovesTheSameBytes) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) text += "line " + std::to_string(i) + std::string(i % 97, 'x') + "\n";
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string binary = ftptest::patternBytes(7, 3u << 20);
+  ASSERT_TRUE(server->putFile("text.txt", text));
+  ASSERT_TRUE(server->putFile("bin.bin", binary));
+  for (uint16_t block : {uint16_t{80}, uint16_t{4096}}) {
+    SCOPED_TRACE(block);
+    settings.RBP = settings.SBP = block;
+    ASSERT_EQ(Receive("text.txt", Local("text.txt"), 'A'), 2) << server->log();
+    EXPECT_TRUE(readFile(Local("text.txt")) == text);
+    ASSERT_EQ(Send(Local("text.txt"), "text-back.txt", 'A'), 2) << server->log();
+    EXPECT_TRUE(server->readFile("text-back.txt") == (kind() == Kind::Pyftpdlib ? text : crlf));
+    ASSERT_EQ(Receive("bin.bin", Local("bin.bin"), 'I'), 2) << server->log();
+    EXPECT_TRUE(readFile(Local("bin.bin")) == binary);
+    ASSERT_EQ(Send(Local("bin.bin"), "bin-back.bin", 'I'), 2) << server->log();
+    EXPECT_TRUE(server->readFile("bin-back.bin") == binary);
+  }
+}
+
 TEST_P(RealServerTransfer, BinaryLeavesLineEndsAlone) {
   const std::string bytes = "x\r\ny\nz\r";
   ASSERT_TRUE(server->putFile("raw.bin", bytes));
@@ -131,29 +159,32 @@ TEST_P(RealServerTransfer, AZeroLengthFileArrivesEmpty) {
 TEST_P(RealServerTransfer, CancelStopsTheTransferAndTheSessionGoesOn) {
   ASSERT_TRUE(server->putFile("big.bin", Big()));
   UseRealTime();
-  // The dialog's button, pressed once data have reached the file.
+  // The dialog's button, pressed once data have reached the disk.
   onEachWait([this] {
-    if (transferProgress.transferDialog && LocalSize("big.bin") > 0) TransferDialogClosing(kAbortDialogButton);
+    if (transferProgress.transferDialog && PartialSize() > 0) TransferDialogClosing(kAbortDialogButton);
   });
   EXPECT_NE(Receive("big.bin", Local("big.bin"), 'I'), 2);
   EXPECT_TRUE(LogHas("Received .* transfer failed"));
   EXPECT_TRUE(LogHas("You may have to press Cancel and/or Close this connection."));
-  EXPECT_LT(readFile(Local("big.bin")).size(), kBigSize);
+  EXPECT_FALSE(LocalExists("big.bin"));
+  EXPECT_EQ(PartialSize(), -1);
   onEachWait({});
   EXPECT_EQ(FtpCommand(control.controlSocket, "NOOP"), 2) << server->log();
 }
 
 // The server goes away in the middle of the data: the transfer fails, and
-// the part received stays on disk.
+// the file it had begun to replace is still the old one.
 TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
   ASSERT_TRUE(server->putFile("big.bin", Big()));
+  std::ofstream(Local("big.bin"), std::ios::binary) << "old";
   UseRealTime();
   onEachWait([this] {
-    if (server->running() && LocalSize("big.bin") > 0) server->stop();
+    if (server->running() && PartialSize() > 0) server->stop();
   });
   EXPECT_NE(Receive("big.bin", Local("big.bin"), 'I'), 2);
   EXPECT_FALSE(server->running());
-  EXPECT_LT(readFile(Local("big.bin")).size(), kBigSize);
+  EXPECT_EQ(readFile(Local("big.bin")), "old");
+  EXPECT_EQ(PartialSize(), -1);
   control.controlSocket = CloseSocketLogged(control.controlSocket);
 }
 

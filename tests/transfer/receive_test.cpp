@@ -3,10 +3,15 @@
 // script, the call, the commands the server must receive and what follows.
 #include "transfer/receive.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -19,7 +24,7 @@
 #include "shell/prompts.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
-#include "tests/support/wire_test.h"
+#include "tests/transfer/stepping_clock.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -38,6 +43,13 @@ class WireTest : public TransferWireTest {
   }
   void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // What a receive may have left of its temporary files in the directory.
+  std::vector<std::string> TemporaryFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename().string().rfind(".ferrix-", 0) == 0) names.push_back(e.path().filename());
+    return names;
   }
 };
 
@@ -118,6 +130,7 @@ TEST_P(ReceiveCases, Transfer) {
   ASSERT_TRUE(server->waitDone(5000));
   ExpectTranscript(c.transcript);
   EXPECT_EQ(FileText(path), c.file);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   ExpectLogInOrder(c.log);
   bool warned = std::find(fake.beeps.begin(), fake.beeps.end(), MB_ICONEXCLAMATION) != fake.beeps.end();
   EXPECT_EQ(warned, c.warningBeep);
@@ -228,6 +241,20 @@ const ReceiveCase kReceiveCases[] = {
      .log = {"Received 108000 bytes .* succeeded"},
      .type = 'A',
      .rbp = 81},
+    // Lone CRs, each but the first after a kept byte: a read that ends on a
+    // CR holds it, and the next one, filling all the room it asked for, ends
+    // the file buffer on its last byte. The data wait in the socket before
+    // the loop starts, so the reads get all the room they ask for.
+    {.name = "AsciiWithLoneCrsFillsTheFileBufferToItsLastByte",
+     .steps = {kPasvOk, {"RETR x", {dataSend(Repeat("\rx", 300000)), reply("150 ok\r\n"),
+                                    dataSend(Repeat("\rx", 300000)), dataClose(),
+                                    reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = Repeat("\rx", 600000),
+     .log = {"Received 1200000 bytes .* succeeded"},
+     .passive = 1,
+     .type = 'A'},
     {.name = "ZeroLengthFile",
      .steps = {kPasvOk, Retr("RETR x", "", false)},
      .transcript = {"PASV", "RETR x"},
@@ -244,15 +271,17 @@ const ReceiveCase kReceiveCases[] = {
      .file = std::nullopt,
      .log = {R"(FAILED TO OPEN .*/missing/local\.file FOR WRITE!)"},
      .path = "missing/local.file"},
-    // The server gives up on the data connection early; its reply says so.
+    // The server gives up on the data connection early; its reply says so,
+    // and the part that came is not left behind as if it were the file.
     {.name = "ServerClosesTheDataConnectionEarly",
      .steps = {kPasvOk,
                {"RETR x", {reply("150 ok\r\n"), dataSend("par"), dataClose(),
                            reply("426 Connection closed; transfer aborted.\r\n")}}},
      .transcript = {"PASV", "RETR x"},
      .result = 4,
-     .file = "par",
-     .log = {"Received 3 bytes .*", "426 Connection closed; transfer aborted."},
+     .file = std::nullopt,
+     .log = {"Received 3 bytes .*", "426 Connection closed; transfer aborted.",
+             ".*/local\\.file left as it was; the data received were removed"},
      .passive = 1,
      .lastType = 'I'},
     // The server never connects and says so: the accept step ends at the
@@ -267,6 +296,137 @@ const ReceiveCase kReceiveCases[] = {
      .lastType = 'I',
      .existing = true,
      .clockRuns = true},
+    // A hostile or broken server: whatever it does, the old file stays as
+    // it was unless the whole file came and the server said so.
+    {.name = "StallAfterThePreliminaryReply",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (10 bytes)\r\n"), dataDiscard(), reply("426 Timed out.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"data connection stalled: nothing moved for 65 secs", "recv: Blocking call cancelled",
+             R"(\[\d+\] Socket closed\.)", "426 Timed out."},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true,
+     .warningBeep = true,
+     .clockRuns = true},
+    {.name = "StallAfterPartOfTheFile",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 ok (10 bytes)\r\n"), dataSend("part"), dataDiscard(), reply("426 Timed out.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"data connection stalled: nothing moved for 65 secs", "recv: Blocking call cancelled",
+             "Received 4 bytes .* transfer failed", "426 Timed out.", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true,
+     .clockRuns = true},
+    // The server's 426 waits on the control connection until the stall
+    // time-out has closed the data connection.
+    {.name = "AbortOnTheControlConnectionDuringAStall",
+     .steps = {kPortOk,
+               {"RETR x", {reply("150 ok (10 bytes)\r\n"), connectActive(), dataSend("part"),
+                           reply("426 Connection closed; transfer aborted.\r\n"), dataDiscard()}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"data connection stalled: nothing moved for 65 secs", "Received 4 bytes .* transfer failed",
+             R"(\[\d+\] looking for completion line)", "426 Connection closed; transfer aborted."},
+     .lastType = 'I',
+     .existing = true,
+     .clockRuns = true},
+    {.name = "ShorterThanAnnounced",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 Opening BINARY mode data connection for x (150000 bytes).\r\n"),
+                           dataSendPattern(75000), dataClose(), reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"size check failed: 75000 bytes received, 150000 announced", "Received 75000 bytes .* transfer failed",
+             "226 Transfer complete.", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    {.name = "StrayBytesBeforeTheFile",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 Opening BINARY mode data connection for x (150000 bytes).\r\n"),
+                           dataSend("junk"), dataSendPattern(150000), dataClose(),
+                           reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = std::nullopt,
+     .log = {"size check failed: 150004 bytes received, 150000 announced", "Received 150004 bytes .* transfer failed"},
+     .passive = 1,
+     .lastType = 'I'},
+    // A size in K is rounded: no count can be held against it.
+    {.name = "SizeInKilobytesIsNotChecked",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (1 Kbytes)\r\n"), dataSend("abc"), dataClose(),
+                                    reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = "abc",
+     .log = {"Received 3 bytes .* transfer succeeded"},
+     .passive = 1,
+     .lastType = 'I'},
+    // A text file may have its line ends counted either way.
+    {.name = "TypeACountIsNotChecked",
+     .steps = {kPortOk, {"RETR x", {reply("150 ok (8 bytes)\r\n"), connectActive(), dataSend("one\r\ntwo\r\n"),
+                                    dataClose(), reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 2,
+     .file = "one\ntwo\n",
+     .log = {"Received 10 bytes .* transfer succeeded"},
+     .type = 'A'},
+    {.name = "FailureAfterPartOfTheFile",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (150000 bytes)\r\n"), dataSendPattern(75000), dataClose(),
+                                    reply("451 Local error in processing.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"Received 75000 bytes .*", "451 Local error in processing.", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    {.name = "RefusalAfterTheWholeFile",
+     .steps = {kPortOk, {"RETR x", {reply("150 ok\r\n"), connectActive(), dataSendPattern(5000), dataClose(),
+                                    reply("550 Read error.\r\n")}}},
+     .transcript = {"PORT *", "RETR x"},
+     .result = 5,
+     .file = "old",
+     .log = {"Received 5000 bytes .* transfer succeeded", "550 Read error.", ".*local\\.file left as it was; .*"},
+     .lastType = 'I',
+     .existing = true},
+    {.name = "FailureBeforeAnyByte",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataClose(), reply("426 Transfer aborted.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"Received 0 bytes .*", "426 Transfer aborted."},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    // Every byte came, but what follows is no reply: not a success.
+    {.name = "GarbledCompletionReply",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (5000 bytes)\r\n"), dataSendPattern(5000), dataClose(),
+                                    reply("xyz nonsense\r\n"), closeControl()}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 4,
+     .file = "old",
+     .log = {"Received 5000 bytes .* transfer succeeded", "xyz nonsense", ".*local\\.file left as it was; .*"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
+    {.name = "WholeFileReplacesTheOldOne",
+     .steps = {kPasvOk, {"RETR x", {reply("150 ok (150000 bytes)\r\n"), dataSendPattern(150000), dataClose(),
+                                    reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 2,
+     .file = patternBytes(0, 150000),
+     .log = {"Received 150000 bytes .* transfer succeeded", "226 Transfer complete."},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Receive, ReceiveCases, ::testing::ValuesIn(kReceiveCases),
@@ -320,10 +480,10 @@ TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
   std::string command = "RETR x";
   std::string path = dir + "/x";
   EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), kTransferFailedClass);
-  EXPECT_EQ(readFile(path), "abc");
+  EXPECT_FALSE(FileText(path));
   ExpectLogInOrder({"recv: Blocking call cancelled", "Received 3 bytes .* transfer failed",
                     "You may have to press Cancel and/or Close this connection.", R"(\[\d+\] Socket closed\.)",
-                    "226 Transfer complete."});
+                    "226 Transfer complete.", ".*/x left as it was; the data received were removed"});
 }
 
 // Cancelled before any byte came: the existing local file is not touched.
@@ -363,6 +523,192 @@ TEST_F(WireTest, AFileThatCannotBeWrittenFailsTheTransfer) {
   EXPECT_EQ(ReceiveToFile(control.controlSocket, command, "/dev/full", 'I'), kTransferFailedClass);
   ExpectLogInOrder({R"(failed to write file /dev/full \(28\))", "Received 200000 bytes .* transfer failed",
                     "226 Transfer complete."});
+}
+
+// The file a symbolic link names is the one replaced, keeping its mode; a
+// new file gets the mode any new file gets.
+TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  std::filesystem::create_directory(dir + "/other");
+  std::string real = dir + "/other/real.bin";
+  WriteFile(real, "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  std::string link = dir + "/x";
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  Serve({kPasvOk, Retr("RETR x", "new", false), kPasvOk, Retr("RETR y", "fresh", false)});
+
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, link.c_str(), 'I'), 2);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile(real), "new");
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  command = "RETR y";
+  std::string fresh = dir + "/y";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, fresh.c_str(), 'I'), 2);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/other"))
+    EXPECT_EQ(e.path().filename(), "real.bin");
+}
+
+// TIMEOUT 0 is no time-out: a stalled data connection waits for the user.
+TEST_F(WireTest, WithoutATimeOutAStallLastsUntilTheCancel) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  currentProfile.timeout = 0;
+  Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend("part"), dataDiscard(), reply("426 Aborted.\r\n")}}});
+  int slices = 0;
+  onEachWait([&] {
+    if (!transferProgress.transferDialog) return;
+    clock.advance(5000);
+    if (++slices == 200) CancelTransfer();  // after 1000 s
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 4);
+  EXPECT_EQ(slices, 200);
+  EXPECT_FALSE(LogHas("data connection stalled.*"));
+  ExpectLogInOrder({"recv: Blocking call cancelled", "Received 4 bytes .* transfer failed", "426 Aborted."});
+}
+
+// A data port whose queue is full never completes the connection: the wait
+// ends at the time-out and the transfer goes on in the active way.
+TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  int full = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(full, 0), 0);
+  ASSERT_EQ(::getsockname(full, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  unsigned port = ntohs(at.sin_port);
+  std::string pasvReply = "227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," +
+                          std::to_string(port & 0xFF) + ").\r\n";
+  Serve({{"PASV", {pasv(pasvReply)}}, kPortOk, Retr("RETR x", "data", true)});
+  onEachWait([this] { clock.advance(5000); });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 2);
+  EXPECT_EQ(readFile(dir + "/x"), "data");
+  ExpectLogInOrder({"no data connection within 65 secs", "connect: Blocking call cancelled", "PORT .*",
+                    "Received 4 bytes .* transfer succeeded"});
+  ::close(filler);
+  ::close(full);
+}
+
+// Where the directory takes no new file but the file itself may be
+// written, the receive writes it in place, as it always did, and says so.
+// Root may create files anywhere, so as root the receive runs in a child
+// process that is nobody.
+TEST_F(WireTest, ADirectoryWithoutRoomForANewFileIsWrittenInPlace) {
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  std::string locked = dir + "/locked";
+  std::string path = locked + "/x";
+  ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+  WriteFile(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  Serve({kPasvOk, Retr("RETR x", "new", false)});
+  auto receive = [&] {
+    std::string command = "RETR x";
+    return ReceiveToFile(control.controlSocket, command, path.c_str(), 'I') == 2 &&
+           LogHas("writing .*/locked/x in place: no new file in its directory \\(13\\)");
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(receive());
+  } else {
+    pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && receive();
+      if (!ok)
+        for (const std::string& line : logLines()) std::fprintf(stderr, "child: %s\n", line.c_str());
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(readFile(path), "new");
+  ::chmod(locked.c_str(), 0755);
+}
+
+// However much one recv() brought, a cancel ends the loop after the chunk
+// it came in: the count logged is the one shown when it came.
+TEST_F(WireTest, ACancelDuringABufferedReceiveEndsWithinOneChunk) {
+  SteppingClock stepping;
+  platform::InstallTimerService(&stepping);
+  lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  settings.RBP = 4096;
+  Serve({kPasvOk, {"RETR x", {dataSendPattern(200000), reply("150 ok\r\n"), dataDiscard(),
+                              reply("426 Transfer aborted.\r\n")}}});
+  std::string shownAtCancel;
+  onEachWait([&] {
+    if (shownAtCancel.empty() && !transferProgress.shownCount.empty()) {
+      shownAtCancel = transferProgress.shownCount;
+      CancelTransfer();
+    }
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 4);
+  EXPECT_EQ(shownAtCancel, "32768");
+  EXPECT_TRUE(LogHas("Received " + shownAtCancel + " bytes .* transfer failed"));
+  EndServer();
+  platform::InstallTimerService(&clock);
+}
+
+// A server that answers the transfer command and never connects: the
+// accept and the read of its answer end within one time-out between them,
+// not one each.
+TEST_F(WireTest, AServerThatNeverConnectsHoldsTheTransferForOneTimeOut) {
+  lastTypeSent = 'I';
+  Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
+  uint32_t started = 0;
+  onEachWait([&] {
+    if (!started && promptText == "150 go") started = clock.tickCount();
+    clock.advance(1000);
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 0);
+  EXPECT_LE(clock.tickCount() - started, 65000u + 1000u);
+  ExpectLogInOrder({"Timer cancelled blocking call", "accept: Blocking call cancelled", "no reply within 5 secs"});
+  // The server's last words stay the line to quote.
+  EXPECT_STREQ(control.replyLine, "150 go");
+  EXPECT_EQ(control.busyCount, 0);
+}
+
+// The user's cancel during the accept is not followed by a wait for the
+// server's answer.
+TEST_F(WireTest, ACancelDuringTheAcceptEndsTheTransferAtOnce) {
+  lastTypeSent = 'I';
+  Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
+  uint32_t started = 0;
+  onEachWait([&] {
+    if (promptText == "150 go") {
+      if (!started) started = clock.tickCount();
+      CancelTransfer();
+    }
+    clock.advance(1000);
+  });
+  std::string command = "RETR x";
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 0);
+  EXPECT_LE(clock.tickCount() - started, 1000u);
+  EXPECT_TRUE(LogHas("accept: Blocking call cancelled"));
+  EXPECT_FALSE(LogHas("no reply within .*"));
 }
 
 // A preliminary reply longer than the info text holds is cut, not overrun.

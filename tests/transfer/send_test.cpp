@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "core/config_store.h"
+#include "core/message_log.h"
 #include "ftp/session_state.h"
 #include "profiles/session_profile.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
+#include "tests/transfer/stepping_clock.h"
 #include "transfer/receive.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -235,18 +237,84 @@ TEST_F(WireTest, RefusesWithoutAConnectionOrWhileBusy) {
 // connection while it still has data.
 const std::string kBig = patternBytes(0, 16 << 20);
 
+// The byte count of the statistics line.
+uint64_t TransmittedCount(const std::vector<std::string>& log) {
+  std::smatch m;
+  for (const std::string& line : log)
+    if (std::regex_match(line, m, std::regex(R"(Transmitted (\d+) bytes .*)"))) return std::stoull(m[1]);
+  return 0;
+}
+
 // The server stops reading and closes: the loop stops at the first failed
-// send, and a 226 afterwards does not make the transfer a success.
+// send, a 226 afterwards does not make the transfer a success, and the
+// statistics count what the system took, not the blocks read for sending.
 TEST_F(WireTest, ADataConnectionClosedUnderTheSenderFailsTheTransfer) {
+  currentProfile.passive = 1;
+  for (char type : {'I', 'A'}) {
+    lastTypeSent = type;
+    std::string path = Local("big.bin", kBig);
+    Serve({kPasvOk, {"STOR big.bin", {reply("150 ok\r\n"), dataReceiveThenClose(1000), reply("226 Transfer complete.\r\n")}}});
+    std::string command = "STOR big.bin";
+    EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), type), kTransferFailedClass);
+    EXPECT_EQ(LogCount("send: .*"), 1);
+    EXPECT_EQ(LogCount("Transmitted .* transfer failed"), 1);
+    uint64_t count = TransmittedCount(logLines());
+    EXPECT_GE(count, 1000u);
+    EXPECT_LT(count, kBig.size());
+    EXPECT_EQ(server->dataReceived().size(), 1000u);
+    EndServer();
+    ResetMessageLog();
+  }
+}
+
+// A server that takes nothing ends the send at the session time-out.
+TEST_F(WireTest, AStalledDataConnectionEndsTheSendAtTheTimeOut) {
   currentProfile.passive = 1;
   lastTypeSent = 'I';
   std::string path = Local("big.bin", kBig);
-  Serve({kPasvOk, {"STOR big.bin", {reply("150 ok\r\n"), dataReceiveThenClose(1000), reply("226 Transfer complete.\r\n")}}});
+  Serve({kPasvOk, {"STOR big.bin", {reply("150 ok\r\n"), pause(300), dataDiscard(), reply("426 Timed out.\r\n")}}});
+  // Time runs fast only in the data loop: the server, still pausing, takes
+  // real time to answer.
+  onEachWait([this] {
+    if (transferProgress.transferDialog) clock.advance(5000);
+  });
   std::string command = "STOR big.bin";
-  EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), 'I'), kTransferFailedClass);
-  EXPECT_EQ(LogCount("send: .*"), 1);
-  EXPECT_EQ(LogCount("Transmitted .* transfer failed"), 1);
-  EXPECT_EQ(server->dataReceived(), kBig.substr(0, 1000));
+  EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), 'I'), 4);
+  ExpectLogInOrder({"data connection stalled: nothing moved for 65 secs", "send: Blocking call cancelled",
+                    "Transmitted .* transfer failed", R"(\[\d+\] Socket closed\.)", "426 Timed out."});
+}
+
+struct CountsView : NullProgressPort {
+  std::vector<std::string> counts;
+  void setByteCount(std::string_view text) override { counts.emplace_back(text); }
+};
+
+// The file goes out in big blocks, but the count moves in SBP chunks as
+// before: shown every 8 chunks here, file bytes in either type.
+TEST_F(WireTest, TheCountMovesInSbpChunks) {
+  SteppingClock stepping;
+  platform::InstallTimerService(&stepping);
+  CountsView view;
+  InstallProgressPort(&view);
+  currentProfile.passive = 1;
+  settings.SBP = 512;
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line\n";  // 10000 bytes
+  for (char type : {'I', 'A'}) {
+    lastTypeSent = type;
+    view.counts.clear();
+    std::string path = Local("a.txt", text);
+    Serve({kPasvOk, Stor("STOR a.txt", false)});
+    std::string command = "STOR a.txt";
+    EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), type), 2);
+    EXPECT_EQ(view.counts, (std::vector<std::string>{"", "4096", "8192", ""}));
+    control.controlSocket = CloseSocketLogged(control.controlSocket);
+    ASSERT_TRUE(server->waitDone(5000));
+    EXPECT_EQ(server->dataReceived().size(), type == 'A' ? 12000u : 10000u);
+    EndServer();
+  }
+  InstallProgressPort(nullptr);
+  platform::InstallTimerService(&clock);
 }
 
 TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
