@@ -35,6 +35,10 @@ struct ControlConnection {
   winsock::SockAddrIn dataPeerAddress;
   winsock::SockAddrIn localAddress;
   uint16_t timeoutTicks = 0;
+  // The representation type last sent with TYPE: 'A', 'I' or 'L'. A new
+  // control connection is in type A, so the logon sets 'A' every time it
+  // opens one and the first transfer sends TYPE only when it needs another.
+  char lastTypeSent = 'A';
 };
 extern ControlConnection control;
 void ResetControlConnection();

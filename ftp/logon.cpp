@@ -7,7 +7,6 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
-#include "ftp/session_state.h"
 #include "platform/blocking_wait.h"
 #include "platform/profile_file.h"
 #include "profiles/session_profile.h"
@@ -21,7 +20,7 @@ FirewallCredentials firewall;
 
 void ResetLogon() {
   firewall = FirewallCredentials{};
-  lastTypeSent = 'A';
+  control.lastTypeSent = 'A';
 }
 
 namespace {
@@ -95,7 +94,7 @@ SOCKET openControlConnection(SessionProfile& profile, const std::string& host) {
   }
   LogPrintf("[%u] from %s port %u", static_cast<unsigned>(s), winsock::inet_ntoa(c.localAddress.addr).c_str(),
             static_cast<unsigned>(ntohs(c.localAddress.port)));
-  lastTypeSent = 'A';
+  control.lastTypeSent = 'A';
 
   // Only the firewall's own greeting is read through a firewall: it says
   // nothing about the server behind it.

@@ -31,13 +31,6 @@ bool serverOfControl(SOCKET controlSocket, SockAddrIn* server) {
   return false;
 }
 
-// Holds busyCount while a data connection is being made, so the main window
-// starts nothing else on the control connection meanwhile.
-struct BusyWhile {
-  BusyWhile() { ++control.busyCount; }
-  ~BusyWhile() { --control.busyCount; }
-};
-
 }  // namespace
 
 PasvAddress ParsePasvReply(std::string_view line) {
@@ -127,7 +120,9 @@ SOCKET OpenPortListener(SOCKET controlSocket) {
 }
 
 int AcceptDataConnection(bool* userCancelled) {
-  BusyWhile busy;
+  // Busy while the data connection is made: nothing else starts on the
+  // control connection meanwhile.
+  BusyScope busy;
   if (userCancelled) *userCancelled = false;
   SockAddrIn server;
   if (!serverOfControl(control.controlSocket, &server)) {
@@ -189,7 +184,7 @@ SOCKET ConnectPassive(SOCKET controlSocket) {
   LogPrintf("connecting to %s:%u", host.c_str(), static_cast<unsigned>(a.port));
   SOCKET s;
   {
-    BusyWhile busy;
+    BusyScope busy;
     // A data port that swallows the connection attempt ends like a stalled
     // data connection; the active way is then tried, as for any failure.
     DataStallWatch watch(DataStallWatch::SessionLimitMs(), "no data connection within %u secs");

@@ -14,7 +14,6 @@
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "ftp/server_types.h"
-#include "ftp/session_state.h"
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
 #include "profiles/session_profile.h"
@@ -220,12 +219,12 @@ uint16_t BlockSize(uint16_t setting) {
 }
 
 void SelectTransferType(SOCKET controlSocket, char type) {
-  if (type == lastTypeSent) return;
+  if (type == control.lastTypeSent) return;
   if (type == 'L')
     FtpCommand(controlSocket, "TYPE L 8");
   else
     FtpCommand(controlSocket, "TYPE %c", type);
-  lastTypeSent = type;
+  control.lastTypeSent = type;
 }
 
 bool CanWriteLocalFile(const char* path) {
@@ -271,14 +270,14 @@ int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localP
 int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   ControlConnection& c = control;
   if (dataSocket == -1 || !c.connected) return 0;
-  ++c.busyCount;
+  BusyScope busy;
   KillReplyTimer();
   c.cancelFlag = 0;
   ShowTransferDialog(kReceiving);
   UpdateTransferProgress(0);
 
   const size_t block = BlockSize(settings.RBP);
-  const bool text = lastTypeSent == 'A';
+  const bool text = control.lastTypeSent == 'A';
   incoming.start(localPath);
   uint32_t total = 0;
   size_t fill = 0;      // bytes of fileBuffer ready for the file
@@ -335,7 +334,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
     ReportSocketError("recv", error);
     if (total == 0) {
       SoundTransferWarning();
-      --c.busyCount;
+      busy.release();
       UpdateTransferProgress(0);
       CloseTransferDialog();
       dataLoop = DataLoopState{0, true};
@@ -360,7 +359,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   SoundTransferDone();
   if (c.cancelFlag) LogLine("You may have to press Cancel and/or Close this connection.");
   dataLoop = DataLoopState{total, failed};
-  --c.busyCount;
+  busy.release();
   UpdateTransferProgress(0);
   CloseTransferDialog();
   return 1;

@@ -36,7 +36,7 @@ extern DataLoopState dataLoop;
 // Block size of a setting, held to kMinBlockSize..kMaxBlockSize.
 uint16_t BlockSize(uint16_t setting);
 
-// Sends TYPE when the letter differs from lastTypeSent ("TYPE L 8" for 'L');
+// Sends TYPE when the letter differs from control.lastTypeSent ("TYPE L 8" for 'L');
 // the reply is not checked.
 void SelectTransferType(SOCKET controlSocket, char type);
 

@@ -10,7 +10,6 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
-#include "ftp/session_state.h"
 #include "transfer/data_loop_pacer.h"
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
@@ -128,10 +127,10 @@ int SendFromFile(SOCKET controlSocket, std::string& command, const char* localPa
 int SendLoop(SOCKET dataSocket, const char* localPath) {
   ControlConnection& c = control;
   if (dataSocket == -1 || !c.connected) return 0;
-  ++c.busyCount;
+  BusyScope busy;
   c.cancelFlag = 0;
 
-  const char* typeWord = lastTypeSent == 'A' ? "ASCII" : "BINARY";
+  const char* typeWord = control.lastTypeSent == 'A' ? "ASCII" : "BINARY";
   char info[kPromptTextSize];
   struct stat st;
   if (::stat(localPath, &st) == 0)
@@ -150,7 +149,7 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
     dataLoop = DataLoopState{0, true};
   } else {
     const size_t block = BlockSize(settings.SBP);
-    const bool text = lastTypeSent == 'A';
+    const bool text = control.lastTypeSent == 'A';
     bool prevCr = false;
     bool failed = false;
     // Counted as read from the file, so the count meets the size announced;
@@ -200,7 +199,7 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
     dataLoop = DataLoopState{total, failed};
     result = 1;
   }
-  --c.busyCount;
+  busy.release();
   UpdateTransferProgress(0);
   CloseTransferDialog();
   return result;

@@ -14,7 +14,6 @@
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
-#include "ftp/session_state.h"
 #include "profiles/session_profile.h"
 #include "shell/prompts.h"
 #include "tests/support/engine_fixture.h"
@@ -302,14 +301,14 @@ TEST_F(EngineTest, LogonSetsTheSessionUp) {
   currentProfile.host = "127.0.0.1";
   currentProfile.port = server.port();
   currentProfile.userId = "joe";
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   serverCaps.serverCapsKnown = 1;
   settings.BELL = 1;
 
   SOCKET s = Logon(currentProfile);
   ASSERT_NE(s, -1);
   EXPECT_EQ(control.connected, 1);
-  EXPECT_EQ(lastTypeSent, 'A');
+  EXPECT_EQ(control.lastTypeSent, 'A');
   EXPECT_EQ(serverCaps.serverCapsKnown, 0);
   EXPECT_EQ(fake.title, "Ferrix 127.0.0.1");
   EXPECT_EQ(fake.beeps, std::vector<unsigned>{MB_ICONASTERISK});

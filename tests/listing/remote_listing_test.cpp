@@ -17,7 +17,6 @@
 #include "ftp/control_connection.h"
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
-#include "ftp/session_state.h"
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
@@ -72,7 +71,7 @@ class RemoteListingTest : public ScriptedServerTest {
     temporaryFilesInDir();
     currentProfile.passive = 1;
     serverCaps.serverCapsKnown = 1;
-    lastTypeSent = 'A';
+    control.lastTypeSent = 'A';
   }
   Lines Transcript() {
     control.controlSocket = CloseSocketLogged(control.controlSocket);
@@ -304,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Wire, RemoteMask, ::testing::ValuesIn(kMasks),
 // the settings are back afterwards.
 TEST_F(RemoteListingTest, ListsInTypeAQuietlyAndRestoresTheSettings) {
   settings.BELL = settings.HASH = settings.AMODE = 1;
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   bool loudDuringListing = false;
   // PWD comes before the listing and may wait with the settings still on;
   // what must be quiet is the listing's own data transfer.

@@ -5,7 +5,6 @@
 
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
-#include "ftp/session_state.h"
 
 namespace ftptest {
 
@@ -82,6 +81,6 @@ void ScriptedServerTest::ExpectTranscript(const std::vector<std::string>& expect
 
 void TransferWireTest::SetUp() {
   ScriptedServerTest::SetUp();
-  lastTypeSent = 'A';
+  control.lastTypeSent = 'A';
   onEachWait([this] { clock.advance(10); });
 }

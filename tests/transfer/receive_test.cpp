@@ -19,7 +19,6 @@
 
 #include "core/config_store.h"
 #include "ftp/server_types.h"
-#include "ftp/session_state.h"
 #include "profiles/session_profile.h"
 #include "shell/prompts.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -111,7 +110,7 @@ TEST_P(ReceiveCases, Transfer) {
   currentProfile.hostType = c.hostType;
   settings.AMODE = c.amode;
   settings.RBP = c.rbp;
-  lastTypeSent = c.lastType;
+  control.lastTypeSent = c.lastType;
   std::string path = dir + "/" + c.path;
   if (c.existing) WriteFile(path, "old");
   Serve(c.steps);
@@ -435,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(Receive, ReceiveCases, ::testing::ValuesIn(kReceiveCase
 TEST_F(WireTest, AutomaticModeSetsTheModeAndTheButtonsFollow) {
   settings.AMODE = 1;
   transferMode() = 'I';
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   Serve({{"TYPE A", {reply("200 ok\r\n")}}, kPortOk, Retr("RETR notes.txt", "x", true)});
   std::string command = "RETR notes.txt";
   ReceiveToFile(control.controlSocket, command, (dir + "/n").c_str(), 'I');
@@ -450,7 +449,7 @@ TEST_F(WireTest, TypeIsSentOnlyWhenItChanges) {
     std::string command = std::string("RETR ") + name;
     EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/" + name).c_str(), type), 2);
   }
-  EXPECT_EQ(lastTypeSent, 'A');
+  EXPECT_EQ(control.lastTypeSent, 'A');
 }
 
 TEST_F(WireTest, RefusesWithoutAConnectionOrWhileBusy) {
@@ -470,7 +469,7 @@ TEST_F(WireTest, RefusesWithoutAConnectionOrWhileBusy) {
 // having sent everything already, answers 226.
 TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
   currentProfile.passive = 1;
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   // The data reach the client before the 150, so they are there when the
   // loop starts, and the loop's next wait is the one the cancel ends.
   Serve({kPasvOk, {"RETR x", {dataSend("abc"), reply("150 ok\r\n"), dataDiscard(), reply("226 Transfer complete.\r\n")}}});
@@ -489,7 +488,7 @@ TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
 // Cancelled before any byte came: the existing local file is not touched.
 TEST_F(WireTest, CancelBeforeAnyDataLeavesTheLocalFile) {
   currentProfile.passive = 1;
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataDiscard(), reply("426 Transfer aborted.\r\n")}}});
   std::string path = dir + "/x";
   WriteFile(path, "keep me");
@@ -506,7 +505,7 @@ TEST_F(WireTest, CancelBeforeAnyDataLeavesTheLocalFile) {
 // A reset data connection may have lost bytes in flight: never a success.
 TEST_F(WireTest, AResetDataConnectionFailsTheTransfer) {
   currentProfile.passive = 1;
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend("abc"), dataReset(), reply("226 Transfer complete.\r\n")}}});
   std::string command = "RETR x";
   EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), kTransferFailedClass);
@@ -517,7 +516,7 @@ TEST_F(WireTest, AResetDataConnectionFailsTheTransfer) {
 // A disk that fills up: the rest is drained so the server can finish, and
 // the 226 that follows does not make the transfer a success.
 TEST_F(WireTest, AFileThatCannotBeWrittenFailsTheTransfer) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   Serve({kPortOk, Retr("RETR x", std::string(200000, 'd'), true)});
   std::string command = "RETR x";
   EXPECT_EQ(ReceiveToFile(control.controlSocket, command, "/dev/full", 'I'), kTransferFailedClass);
@@ -528,7 +527,7 @@ TEST_F(WireTest, AFileThatCannotBeWrittenFailsTheTransfer) {
 // The file a symbolic link names is the one replaced, keeping its mode; a
 // new file gets the mode any new file gets.
 TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   currentProfile.passive = 1;
   std::filesystem::create_directory(dir + "/other");
   std::string real = dir + "/other/real.bin";
@@ -561,7 +560,7 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
 
 // TIMEOUT 0 is no time-out: a stalled data connection waits for the user.
 TEST_F(WireTest, WithoutATimeOutAStallLastsUntilTheCancel) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   currentProfile.passive = 1;
   currentProfile.timeout = 0;
   Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend("part"), dataDiscard(), reply("426 Aborted.\r\n")}}});
@@ -581,7 +580,7 @@ TEST_F(WireTest, WithoutATimeOutAStallLastsUntilTheCancel) {
 // A data port whose queue is full never completes the connection: the wait
 // ends at the time-out and the transfer goes on in the active way.
 TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   currentProfile.passive = 1;
   int full = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in at{};
@@ -612,7 +611,7 @@ TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
 // Root may create files anywhere, so as root the receive runs in a child
 // process that is nobody.
 TEST_F(WireTest, ADirectoryWithoutRoomForANewFileIsWrittenInPlace) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   currentProfile.passive = 1;
   std::string locked = dir + "/locked";
   std::string path = locked + "/x";
@@ -651,7 +650,7 @@ TEST_F(WireTest, ADirectoryWithoutRoomForANewFileIsWrittenInPlace) {
 TEST_F(WireTest, ACancelDuringABufferedReceiveEndsWithinOneChunk) {
   SteppingClock stepping;
   platform::InstallTimerService(&stepping);
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   currentProfile.passive = 1;
   settings.RBP = 4096;
   Serve({kPasvOk, {"RETR x", {dataSendPattern(200000), reply("150 ok\r\n"), dataDiscard(),
@@ -675,7 +674,7 @@ TEST_F(WireTest, ACancelDuringABufferedReceiveEndsWithinOneChunk) {
 // accept and the read of its answer end within one time-out between them,
 // not one each.
 TEST_F(WireTest, AServerThatNeverConnectsHoldsTheTransferForOneTimeOut) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
   uint32_t started = 0;
   onEachWait([&] {
@@ -694,7 +693,7 @@ TEST_F(WireTest, AServerThatNeverConnectsHoldsTheTransferForOneTimeOut) {
 // The user's cancel during the accept is not followed by a wait for the
 // server's answer.
 TEST_F(WireTest, ACancelDuringTheAcceptEndsTheTransferAtOnce) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
   uint32_t started = 0;
   onEachWait([&] {
@@ -713,7 +712,7 @@ TEST_F(WireTest, ACancelDuringTheAcceptEndsTheTransferAtOnce) {
 
 // A preliminary reply longer than the info text holds is cut, not overrun.
 TEST_F(WireTest, ALongPreliminaryReplyIsCutForTheInfoText) {
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   std::string longReply = "150 " + std::string(900, 'w');
   Serve({kPortOk, {"RETR x", {reply(longReply + "\r\n"), connectActive(), dataSend("z"), dataClose(),
                               reply("226 ok\r\n")}}});

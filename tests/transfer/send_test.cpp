@@ -12,7 +12,6 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
-#include "ftp/session_state.h"
 #include "profiles/session_profile.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
@@ -78,7 +77,7 @@ TEST_P(SendCases, Transfer) {
   settings.AMODE = c.amode;
   settings.STOU = c.stou;
   settings.SBP = c.sbp;
-  lastTypeSent = c.lastType;
+  control.lastTypeSent = c.lastType;
   std::string path = Local(c.fileName, c.file);
   Serve(c.steps);
 
@@ -216,7 +215,7 @@ TEST_F(WireTest, AnUnreadableLocalFileSendsNothing) {
   }
   EXPECT_EQ(fake.boxes.size(), 2u);
   EXPECT_EQ(fake.beeps, std::vector<unsigned>(4, MB_ICONEXCLAMATION));
-  EXPECT_EQ(lastTypeSent, 'A');
+  EXPECT_EQ(control.lastTypeSent, 'A');
   control.controlSocket = CloseSocketLogged(control.controlSocket);
   ASSERT_TRUE(server->waitDone(5000));
   EXPECT_EQ(server->received(), std::vector<std::string>{});
@@ -251,7 +250,7 @@ uint64_t TransmittedCount(const std::vector<std::string>& log) {
 TEST_F(WireTest, ADataConnectionClosedUnderTheSenderFailsTheTransfer) {
   currentProfile.passive = 1;
   for (char type : {'I', 'A'}) {
-    lastTypeSent = type;
+    control.lastTypeSent = type;
     std::string path = Local("big.bin", kBig);
     Serve({kPasvOk, {"STOR big.bin", {reply("150 ok\r\n"), dataReceiveThenClose(1000), reply("226 Transfer complete.\r\n")}}});
     std::string command = "STOR big.bin";
@@ -270,7 +269,7 @@ TEST_F(WireTest, ADataConnectionClosedUnderTheSenderFailsTheTransfer) {
 // A server that takes nothing ends the send at the session time-out.
 TEST_F(WireTest, AStalledDataConnectionEndsTheSendAtTheTimeOut) {
   currentProfile.passive = 1;
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   std::string path = Local("big.bin", kBig);
   Serve({kPasvOk, {"STOR big.bin", {reply("150 ok\r\n"), pause(300), dataDiscard(), reply("426 Timed out.\r\n")}}});
   // Time runs fast only in the data loop: the server, still pausing, takes
@@ -301,7 +300,7 @@ TEST_F(WireTest, TheCountMovesInSbpChunks) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "line\n";  // 10000 bytes
   for (char type : {'I', 'A'}) {
-    lastTypeSent = type;
+    control.lastTypeSent = type;
     view.counts.clear();
     std::string path = Local("a.txt", text);
     Serve({kPasvOk, Stor("STOR a.txt", false)});
@@ -319,7 +318,7 @@ TEST_F(WireTest, TheCountMovesInSbpChunks) {
 
 TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
   currentProfile.passive = 1;
-  lastTypeSent = 'I';
+  control.lastTypeSent = 'I';
   std::string path = Local("big.bin", kBig);
   // The server reads nothing for a while, so the sender's wait for room is
   // where the dialog's button ends it.
