@@ -19,6 +19,12 @@ struct CharTable {
 constexpr CharTable kFileTypes("-bcdDlnps");
 constexpr CharTable kPermissions("rwxsStTlL-");
 constexpr CharTable kBlankOrTab(" \t");
+// What ends a field: a blank, a tab, or the line's terminating zero.
+constexpr CharTable kFieldEnd = [] {
+  CharTable t(" \t");
+  t.in[0] = true;
+  return t;
+}();
 
 bool AllDigits(std::string_view t) {
   for (char c : t)
@@ -41,16 +47,16 @@ struct Fields {
   }
 };
 
-Fields SplitFields(const char* line, std::size_t length) {
+// The line ends with a zero at `length`, which stops both scans.
+Fields SplitFields(const char* line) {
   Fields f;
   f.line = line;
   const char* p = line;
-  const char* end = line + length;
   while (f.count < kMaxFields) {
-    while (p < end && kBlankOrTab(*p)) ++p;
-    if (p == end) break;
+    while (kBlankOrTab(*p)) ++p;
+    if (*p == '\0') break;
     f.begin[f.count] = static_cast<int>(p - line);
-    while (p < end && !kBlankOrTab(*p)) ++p;
+    while (!kFieldEnd(*p)) ++p;
     f.end[f.count++] = static_cast<int>(p - line);
   }
   return f;
@@ -71,7 +77,7 @@ bool IsMonthName(std::string_view t) {
   if (t.size() != 3) return false;
   char a = LowerCase(t[0]), b = LowerCase(t[1]), c = LowerCase(t[2]);
   for (const char* month : kMonths)
-    if (a == month[0] && b == month[1] && c == month[2]) return true;
+    if (c == month[2] && b == month[1] && a == month[0]) return true;
   return false;
 }
 
@@ -177,6 +183,6 @@ ShapeMatch DosShape(const Fields& f) {
 ShapeMatch FindListingShape(const char* line, std::size_t length) {
   bool unix = IsModeField(line, length);
   if (!unix && !IsDigit(line[0])) return {};
-  Fields f = SplitFields(line, length);
+  Fields f = SplitFields(line);
   return unix ? UnixShape(f) : DosShape(f);
 }
