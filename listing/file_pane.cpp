@@ -1,9 +1,11 @@
 #include "listing/file_pane.h"
 
+#include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
 #include "ports/command_port.h"
 #include "ports/commands.h"
+#include "ports/pane_port.h"
 
 FilePane localPane{true, kDefaultLocalMask};
 FilePane remotePane{false, ""};
@@ -72,6 +74,12 @@ void UpdatePaneButtons(unsigned parts) {
   CommandPort& buttons = commandPort();
   for (const ButtonRule& rule : kButtonRules)
     if (rule.part & parts) buttons.enableCommand(rule.command, rule.enabled());
+}
+
+void RecreateRemoteFileList() {
+  remotePane.fileList.recreate(settings.SORTLBX != 0);
+  remotePane.widestEntry = 0;
+  panePort().applyListFont();
 }
 
 void ResetFilePanes() {

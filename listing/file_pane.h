@@ -79,4 +79,8 @@ enum PaneButtonParts : unsigned {
 };
 void UpdatePaneButtons(unsigned parts = kAllPaneButtons);
 
+// The remote file list made anew, empty, sorted when SORTLBX is on, with
+// the list font applied; the caller fills it again.
+void RecreateRemoteFileList();
+
 void ResetFilePanes();

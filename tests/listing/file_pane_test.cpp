@@ -84,6 +84,18 @@ TEST_F(PaneButtonsTest, SelectionsAndCapabilitiesDecide) {
   EXPECT_EQ(buttons(), (std::map<int, bool>{{kLocalRmDirCommand, false}}));
 }
 
+TEST_F(PaneButtonsTest, TheRemoteFileListIsMadeAnewSortedAsSortlbxSays) {
+  fill(remotePane.fileList, 2);
+  settings.SORTLBX = 1;
+  RecreateRemoteFileList();
+  EXPECT_EQ(remotePane.fileList.count(), 0);
+  EXPECT_TRUE(remotePane.fileList.sorted());
+  EXPECT_EQ(fake.listFontChanges, 1);
+  settings.SORTLBX = 0;
+  RecreateRemoteFileList();
+  EXPECT_FALSE(remotePane.fileList.sorted());
+}
+
 class LocalPaneTest : public EngineTest {
  protected:
   void SetUp() override {
