@@ -16,7 +16,7 @@ void ListingLineReader::refill() {
 void ListingLineReader::skipLine() {
   for (;;) {
     if (const void* feed = std::memchr(buffer_ + pos_, '\n', end_ - pos_)) {
-      pos_ = static_cast<const char*>(feed) - buffer_ + 1;
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(feed) - buffer_) + 1;
       return;
     }
     pos_ = end_;
@@ -32,7 +32,7 @@ bool ListingLineReader::next(char (&line)[kListingLineSize], std::size_t& length
   const char* start = buffer_ + pos_;
   std::size_t avail = end_ - pos_;
   const void* feed = std::memchr(start, '\n', std::min(avail, kMaxListingLine + 1));
-  std::size_t read = feed ? static_cast<const char*>(feed) - start : std::min(avail, kMaxListingLine);
+  std::size_t read = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) : std::min(avail, kMaxListingLine);
   std::memcpy(line, start, read);
   line[read] = '\0';
   length = strnlen(line, read);

@@ -67,7 +67,7 @@ void VmsRule(char* line, std::size_t length, uint16_t hostType) {
   if (line[0] == ' ' || !semicolon) return;
   *semicolon = '\0';
   char* name = line;
-  std::size_t nameLength = semicolon - line;
+  std::size_t nameLength = static_cast<std::size_t>(semicolon - line);
   if (nameLength > 4 && std::memcmp(semicolon - 4, ".DIR", 4) == 0) {
     semicolon[-4] = '\0';
     nameLength -= 4;

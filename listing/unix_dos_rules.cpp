@@ -53,7 +53,7 @@ std::string_view NameOf(const LineName& n) {
 // HasDirMarker of the rest, looking only where the shape allows one.
 bool RestHasDirMarker(const char* rest, const ShapeMatch& shape) {
   if (shape.shape == ListingShape::None) return HasDirMarker(rest);
-  return HasDirMarker(rest + shape.markerColumn, shape.markerLength);
+  return HasDirMarker(rest + shape.markerColumn, static_cast<std::size_t>(shape.markerLength));
 }
 
 bool HasFewerThanFour(const char* text) { return !(text[0] && text[1] && text[2] && text[3]); }

@@ -13,17 +13,17 @@ QRect DialogBase::units(int x, int y, int width, int height) const {
   return DialogUnitsToPixels(QRect(x, y, width, height), base_);
 }
 
-void DialogBase::nameControl(QWidget* control, const QString& role) {
+void DialogBase::nameControl(QWidget* widget, const QString& role) {
   if (!role.isEmpty()) {
-    control->setAccessibleName(role);
+    widget->setAccessibleName(role);
     return;
   }
   QString caption;
-  if (auto* button = qobject_cast<QAbstractButton*>(control))
+  if (auto* button = qobject_cast<QAbstractButton*>(widget))
     caption = button->text();
-  else if (auto* label = qobject_cast<QLabel*>(control))
+  else if (auto* label = qobject_cast<QLabel*>(widget))
     caption = label->text();
-  control->setAccessibleName(WithoutMnemonic(caption).trimmed());
+  widget->setAccessibleName(WithoutMnemonic(caption).trimmed());
 }
 
 void DialogBase::showEvent(QShowEvent* event) {

@@ -23,7 +23,7 @@ class DialogBase : public QDialog {
   QSize baseUnits() const { return base_; }
   // Gives a control its accessible name: its role where one is given (fields,
   // texts that change), otherwise its caption without "&".
-  static void nameControl(QWidget* control, const QString& role = QString());
+  static void nameControl(QWidget* widget, const QString& role = QString());
 
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

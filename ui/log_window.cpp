@@ -22,16 +22,6 @@ LogWindow* logWindow = nullptr;
 MenuCommandSink ftpMenuCommands;
 std::function<QString(QWidget*)> logFileChooser;
 
-QAction* AddCommand(QMenu* menu, const char* text, int command, const MenuCommandSink& send) {
-  QAction* action = menu->addAction(QString::fromLatin1(text));
-  action->setData(command);
-  action->setObjectName(QString::number(command));
-  QObject::connect(action, &QAction::triggered, menu, [send, command] {
-    if (send) send(command);
-  });
-  return action;
-}
-
 // The window's outer rectangle: at the main window's left edge, 40 pixels
 // below its top, as wide as it and half as high.
 QRect LogWindowFrame(const QWidget* mainWindow) {

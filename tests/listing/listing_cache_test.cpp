@@ -85,7 +85,7 @@ TEST_P(Lookup, FindsTheEntryOrMakesANewOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cache, Lookup, ::testing::ValuesIn(kLookups),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ListingCacheTest, TheTwentiethDirectoryDropsTheFirstAndDeletesItsFile) {
   std::vector<std::string> files;

@@ -30,8 +30,9 @@ struct Placed {
 inline std::string Columns(const std::vector<Placed>& parts) {
   std::string line;
   for (const Placed& p : parts) {
-    if (line.size() < static_cast<size_t>(p.column)) line.resize(p.column, ' ');
-    line.replace(p.column, p.text.size(), p.text);
+    const auto column = static_cast<std::size_t>(p.column);
+    if (line.size() < column) line.resize(column, ' ');
+    line.replace(column, p.text.size(), p.text);
   }
   return line;
 }

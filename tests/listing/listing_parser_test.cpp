@@ -132,7 +132,7 @@ TEST_F(ParseListingTest, MeasuresOnlyWhenTheWidestEntryGrows) {
   for (int i = 0; i < 500; ++i) {
     int length = 1 + i / 5;
     longest = length;
-    text += std::string(length, 'a' + i % 26) + "\n";
+    text += std::string(static_cast<std::size_t>(length), static_cast<char>('a' + i % 26)) + "\n";
   }
   unitX = 6;
   parse(kHostMacNcsa, text);
@@ -186,7 +186,7 @@ TEST_F(ParseListingTest, StrayCharactersAnywhereNeverBreakARule) {
     currentProfile.hostType = type;
     for (int options = 0; options < 4; ++options) {
       settings.VLINK = options & 1;
-      settings.LONGDIR = options >> 1;
+      settings.LONGDIR = static_cast<uint16_t>(options >> 1);
       for (const std::string& sample : kSweepLines) {
         for (size_t at = 0; at <= sample.size(); ++at) {
           for (char stray : strays) {

@@ -276,6 +276,6 @@ TEST_P(ListingRuleTest, AddsTheEntriesOfTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ListingRuleTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& p) { return std::string(p.param.name); });
 
 }  // namespace

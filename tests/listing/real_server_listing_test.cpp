@@ -92,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Servers, RealServerListing,
                          ::testing::Combine(::testing::Values(RealFtpServer::Kind::Pyftpdlib,
                                                               RealFtpServer::Kind::Vsftpd),
                                             ::testing::Bool()),
-                         [](const auto& info) {
+                         [](const auto& p) {
                            std::string name =
-                               std::get<0>(info.param) == RealFtpServer::Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
-                           return name + (std::get<1>(info.param) ? "Passive" : "Active");
+                               std::get<0>(p.param) == RealFtpServer::Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
+                           return name + (std::get<1>(p.param) ? "Passive" : "Active");
                          });
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST_P(ListingFailure, LeavesOnlyTheParentAndLogsTheResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wire, ListingFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The failed listing keeps its entry: going back shows what arrived, without
 // asking the server, until a refresh.
@@ -296,7 +296,7 @@ TEST_P(RemoteMask, IsSentAfterList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wire, RemoteMask, ::testing::ValuesIn(kMasks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A listing neither beeps, nor opens the transfer dialog, nor picks its type
 // by extension (AMODE would take "LIST" for a binary transfer and send TYPE I);
@@ -347,6 +347,6 @@ class PwdReply : public ::testing::TestWithParam<PwdCase> {};
 TEST_P(PwdReply, GivesTheDirectory) { EXPECT_EQ(DirectoryFromPwdReply(GetParam().reply.c_str()), GetParam().dir); }
 
 INSTANTIATE_TEST_SUITE_P(Replies, PwdReply, ::testing::ValuesIn(kPwdReplies),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

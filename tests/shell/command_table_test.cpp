@@ -39,7 +39,9 @@ TEST(CommandTable, HoldsEveryCommandOnce) {
 
 TEST(CommandTable, EveryMenuItemAndKeySendsACommandOfTheTable) {
   for (const MenuItem& item : kFtpMenu)
-    if (item.kind == MenuItemKind::Command) EXPECT_NE(FindCommand(item.command), nullptr) << item.text;
+    if (item.kind == MenuItemKind::Command) {
+      EXPECT_NE(FindCommand(item.command), nullptr) << item.text;
+    }
   for (const Accelerator& a : kAccelerators) EXPECT_NE(FindCommand(a.command), nullptr) << a.key;
   EXPECT_EQ(AcceleratorCommand('<', false), kReceiveFilesCommand);
   EXPECT_EQ(AcceleratorCommand('x', true), kExitCommand);

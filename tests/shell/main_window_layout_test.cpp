@@ -69,8 +69,8 @@ TEST(ControlTableTest, NamedIndicesHoldTheirControls) {
   EXPECT_EQ(kRemoteColumnFirst + kMaskRow, kRemoteMaskField);
   // The two columns hold the same buttons in the same rows.
   for (int k = 0; k < kPaneColumnRows; ++k) {
-    const ControlDef& local = ControlTable[kLocalColumnFirst + k];
-    const ControlDef& remote = ControlTable[kRemoteColumnFirst + k];
+    const ControlDef& local = ControlTable[Index(kLocalColumnFirst + k)];
+    const ControlDef& remote = ControlTable[Index(kRemoteColumnFirst + k)];
     EXPECT_EQ(local.controlClass, remote.controlClass) << "row " << k;
     if (k != kMaskRow) {
       EXPECT_STREQ(local.caption, remote.caption) << "row " << k;
@@ -81,7 +81,7 @@ TEST(ControlTableTest, NamedIndicesHoldTheirControls) {
 TEST(ControlTableTest, TabStopsAreTheListsPaneControlsAndCommandRowOnly) {
   for (int i = 0; i < static_cast<int>(kControlCount); ++i) {
     bool expected = (i >= kLocalDirListBox && i < kAsciiButton) || i >= kConnectButton;
-    EXPECT_EQ((ControlTable[i].style & kTabStop) != 0, expected) << "control " << i;
+    EXPECT_EQ((ControlTable[Index(i)].style & kTabStop) != 0, expected) << "control " << i;
   }
   EXPECT_NE(ControlTable[kLocalFileListBox].style & kSorted, 0u);
   EXPECT_EQ(ControlTable[kRemoteFileListBox].style & kSorted, 0u);
@@ -106,15 +106,15 @@ TEST(LayoutControlsTest, StandardLayoutAt640x400) {
   EXPECT_EQ(l.controls[kRemoteFileListBox], (Rect{272, 166, 298, 142}));
   const int rowY[kPaneColumnRows] = {62, 86, 110, 140, 164, 188, 212, 236, 260, 284};
   for (int k = 0; k < kPaneColumnRows; ++k) {
-    EXPECT_EQ(l.controls[kLocalColumnFirst + k], (Rect{168, rowY[k], 54, 24})) << "row " << k;
-    EXPECT_EQ(l.controls[kRemoteColumnFirst + k], (Rect{574, rowY[k], 54, 24})) << "row " << k;
+    EXPECT_EQ(l.controls[Index(kLocalColumnFirst + k)], (Rect{168, rowY[k], 54, 24})) << "row " << k;
+    EXPECT_EQ(l.controls[Index(kRemoteColumnFirst + k)], (Rect{574, rowY[k], 54, 24})) << "row " << k;
   }
   EXPECT_EQ(l.controls[kSendButton], (Rect{232, 212, 28, 24}));
   EXPECT_EQ(l.controls[kReceiveButton], (Rect{232, 164, 28, 24}));
   EXPECT_STREQ(l.sendCaption, "-->");
   EXPECT_STREQ(l.receiveCaption, "<--");
   for (int i = 0; i < kCommandRowCount; ++i)
-    EXPECT_EQ(l.controls[kConnectButton + i], (Rect{1 + 91 * i, 378, 91, 20})) << "button " << i;
+    EXPECT_EQ(l.controls[Index(kConnectButton + i)], (Rect{1 + 91 * i, 378, 91, 20})) << "button " << i;
 
   EXPECT_EQ(l.controls[kLocalDirText], (Rect{14, 36, 200, 16}));
   EXPECT_EQ(l.controls[kRemoteDirText], (Rect{272, 36, 348, 16}));
@@ -141,14 +141,14 @@ TEST(LayoutControlsTest, ButtonsOnTopMoveEverythingElseDownByTheirRow) {
   MainWindowLayout onTop = LayoutControls(with(kStandard, false, true));
   constexpr int kShift = 24;
   for (int i = 0; i < kConnectButton; ++i) {
-    Rect moved = standard.controls[i];
+    Rect moved = standard.controls[Index(i)];
     moved.y += kShift;
-    EXPECT_EQ(onTop.controls[i], moved) << "control " << i;
+    EXPECT_EQ(onTop.controls[Index(i)], moved) << "control " << i;
   }
   for (int i = kConnectButton; i <= kExitButton; ++i) {
-    Rect top = standard.controls[i];
+    Rect top = standard.controls[Index(i)];
     top.y = 1;
-    EXPECT_EQ(onTop.controls[i], top) << "control " << i;
+    EXPECT_EQ(onTop.controls[Index(i)], top) << "control " << i;
   }
   EXPECT_EQ(onTop.labels[0].y, standard.labels[0].y + kShift);
   EXPECT_EQ(onTop.paneFrame[1].top, standard.paneFrame[1].top + kShift);
@@ -165,8 +165,8 @@ TEST(LayoutControlsTest, AlternateLayoutAt640x400) {
   // Eleven 55-pixel slots: the column's first four, the transfer button, the other six.
   const int localRow[] = {13, 14, 15, 16, kSendButton, 17, 18, 19, 20, 21, 22};
   for (int s = 0; s < 11; ++s) {
-    EXPECT_EQ(l.controls[localRow[s]], (Rect{14 + 55 * s, 148, 55, 20})) << "slot " << s;
-    EXPECT_EQ(l.controls[localRow[s] == kSendButton ? kReceiveButton : localRow[s] + 10],
+    EXPECT_EQ(l.controls[Index(localRow[s])], (Rect{14 + 55 * s, 148, 55, 20})) << "slot " << s;
+    EXPECT_EQ(l.controls[Index(localRow[s] == kSendButton ? kReceiveButton : localRow[s] + 10)],
               (Rect{14 + 55 * s, 314, 55, 20}))
         << "slot " << s;
   }
@@ -183,7 +183,7 @@ TEST(LayoutControlsTest, AlternateLayoutAt640x400) {
   EXPECT_EQ(l.controls[kAsciiButton], (Rect{560, 338, 66, 16}));
   EXPECT_EQ(l.controls[kBinaryButton], (Rect{560, 354, 66, 16}));
   EXPECT_GE(l.controls[kL8Button].y, 400);  // no place for it: below the client area
-  for (int i = 0; i < kCommandRowCount; ++i) EXPECT_EQ(l.controls[kConnectButton + i].y, 378);
+  for (int i = 0; i < kCommandRowCount; ++i) EXPECT_EQ(l.controls[Index(kConnectButton + i)].y, 378);
 
   EXPECT_EQ(l.labels[0], (CaptionLabel{"Local System", 14, 12}));
   EXPECT_EQ(l.labels[1], (CaptionLabel{"Remote System", 14, 178}));
@@ -230,14 +230,14 @@ TEST(LayoutControlsTest, NoControlOverlapsAnotherAtAnySize) {
             int areaW = std::max(width, kMinLayoutWidth), areaH = std::max(height, kMinLayoutHeight);
             for (int i = 0; i < static_cast<int>(kControlCount); ++i) {
               if (alternate && i == kL8Button) continue;
-              const Rect& a = l.controls[i];
+              const Rect& a = l.controls[Index(i)];
               ASSERT_GT(a.width, 0) << describe(i, a);
               ASSERT_GT(a.height, 0) << describe(i, a);
               ASSERT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= areaW && a.y + a.height <= areaH)
                   << describe(i, a);
               for (int j = i + 1; j < static_cast<int>(kControlCount); ++j) {
                 if (alternate && j == kL8Button) continue;
-                const Rect& b = l.controls[j];
+                const Rect& b = l.controls[Index(j)];
                 bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
                              b.y + b.height <= a.y;
                 ASSERT_TRUE(apart) << describe(i, a) << " overlaps " << describe(j, b);

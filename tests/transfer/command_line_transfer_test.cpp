@@ -373,7 +373,7 @@ TEST_P(CommandLineTransferTest, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTransferTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The "-ask" prompt, and what the transfer leaves set for the rest of the run.
 // The program's arguments stay words: a quote or a blank inside one is part

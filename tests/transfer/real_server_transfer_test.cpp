@@ -29,7 +29,7 @@ using Kind = RealFtpServer::Kind;
 
 uint64_t Checksum(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return h;
 }
 
@@ -112,7 +112,7 @@ TEST_P(RealServerTransfer, TextInTypeAHasLfLineEndsOnDisk) {
 // types, whether the server converts line ends or not.
 TEST_P(RealServerTransfer, EveryBlockSizeMovesTheSameBytes) {
   std::string text;
-  for (int i = 0; text.size() < (3u << 20); ++i) text += "line " + std::to_string(i) + std::string(i % 97, 'x') + "\n";
+  for (int i = 0; text.size() < (3u << 20); ++i) text += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const std::string binary = ftptest::patternBytes(7, 3u << 20);
@@ -190,9 +190,9 @@ TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerTransfer,
                          ::testing::Combine(::testing::Values(Kind::Pyftpdlib, Kind::Vsftpd), ::testing::Bool()),
-                         [](const auto& info) {
-                           std::string name = std::get<0>(info.param) == Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
-                           return name + (std::get<1>(info.param) ? "Passive" : "Active");
+                         [](const auto& p) {
+                           std::string name = std::get<0>(p.param) == Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd";
+                           return name + (std::get<1>(p.param) ? "Passive" : "Active");
                          });
 
 }  // namespace

@@ -429,7 +429,7 @@ const ReceiveCase kReceiveCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Receive, ReceiveCases, ::testing::ValuesIn(kReceiveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WireTest, AutomaticModeSetsTheModeAndTheButtonsFollow) {
   settings.AMODE = 1;

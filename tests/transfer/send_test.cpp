@@ -193,7 +193,7 @@ const SendCase kSendCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Send, SendCases, ::testing::ValuesIn(kSendCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Nothing goes to the server for a file that cannot be read: an accepted
 // STOR would leave an empty file there, perhaps in place of a good one.
