@@ -119,6 +119,27 @@ TEST_F(MainWindowTest, WhileBusyButtonsDoNothingAndTheCursorWaits) {
   EXPECT_FALSE(static_cast<QAbstractButton*>(at(kBinaryButton))->isChecked());
 }
 
+// Exit clicked while a command waits for a server that does not answer: the
+// abort path closes the connection, the waiting command ends at once, and the
+// window closes.
+TEST_F(MainWindowTest, ExitDuringABlockingCommandTakesTheAbortPath) {
+  Serve({Step{"SYST", {silence()}}});
+  bool clicked = false;
+  onEachWait([&] {
+    if (!clicked && control.busyCount > 0) {
+      clicked = true;
+      static_cast<QAbstractButton*>(at(kExitButton))->click();
+    }
+  });
+  DispatchCommand(kSystCommand);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(control.controlSocket, -1);
+  EXPECT_EQ(window->windowTitle(), "Ferrix");
+  QApplication::processEvents();  // the posted close
+  EXPECT_FALSE(window->isVisible());
+  EndServer();
+}
+
 TEST_F(MainWindowTest, TheStatusLinesShowTheNewestLineAndTheOneBefore) {
   LogLine("first");
   LogLine("second");
