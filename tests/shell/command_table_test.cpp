@@ -64,11 +64,11 @@ TEST_F(CommandDispatchTest, WhileBusyOnlyCancelAndTheAbortCommandsAct) {
     control.cancelFlag = 0;
 
     // A second abort while the first one closes only cancels.
-    shellState.closingInProgress = 1;
+    control.closingInProgress = 1;
     EXPECT_EQ(DispatchCommand(kExitCommand), 1);
     EXPECT_EQ(control.cancelFlag, 1);
     EXPECT_NE(control.controlSocket, -1);
-    shellState.closingInProgress = 0;
+    control.closingInProgress = 0;
 
     EXPECT_EQ(DispatchCommand(kExitCommand), 1);
   }
@@ -79,7 +79,7 @@ TEST_F(CommandDispatchTest, WhileBusyOnlyCancelAndTheAbortCommandsAct) {
   ASSERT_FALSE(fake.captions.empty());
   EXPECT_EQ(fake.captions.back(), (std::pair<int, std::string>{kConnectCommand, "&Connect"}));
   EXPECT_EQ(fake.mainWindowClosed, 1);
-  EXPECT_EQ(shellState.closingInProgress, 0);
+  EXPECT_EQ(control.closingInProgress, 0);
   // The wait cursor came and went once.
   EXPECT_EQ(fake.busyChanges, (std::vector<bool>{true, false}));
   EndServer();
