@@ -130,7 +130,11 @@ TEST_F(CommandDispatchTest, ADirectoryDoubleClickTakesTheMaskAnyOtherNotificatio
   EXPECT_EQ(fake.enabled.front(), (std::pair<int, bool>{kRemoteRmDirCommand, false}));
   DispatchCommand(kRemoteChgDirCommand);
   EXPECT_EQ(remotePane.mask, "*.txt and far more ");
-  EXPECT_EQ(shellState.lastUnbuiltCommand, kRemoteDirListCommand);
+  // Nothing selected: the remote directory change asks for one.
+  ASSERT_EQ(fake.prompts.size(), 1u);
+  EXPECT_EQ(fake.prompts[0].kind, PromptKind::History);
+  EXPECT_EQ(fake.prompts[0].question, "Enter remote directory name:");
+  EXPECT_EQ(fake.prompts[0].helpTopic, 180);
 }
 
 TEST_F(CommandDispatchTest, PromptedCommandsAskWithTheirTopicAndSendOnlyWhenConfirmed) {
