@@ -147,7 +147,7 @@ bool WriteLocalDirectoryView(const std::string& path) {
 
 // The viewer's process id, or -1 (logged) when none started.
 int StartViewer(const std::string& path) {
-  int pid = ops.viewer ? ops.viewer(path) : -1;
+  int pid = ops.viewer ? ops.viewer(settings.VIEWER, path) : -1;
   if (pid < 0) LogPrintf("can't start viewer %s", settings.VIEWER.c_str());
   return pid;
 }

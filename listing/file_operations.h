@@ -50,10 +50,11 @@ bool CloseConnectionOnce();
 using HostDialogRunner = std::function<int()>;
 void SetHostDialog(HostDialogRunner dialog);
 
-// Shows a file in the user's viewer: the viewer's process id, or -1 when it
-// could not be started (the caller logs that). Until one is installed no
-// viewer starts.
-using DirectoryViewer = std::function<int(const std::string& path)>;
+// Starts the viewer command (the VIEWER setting, split into words as a shell
+// would split it, never run through one) on a file passed as one argument:
+// the viewer's process id, or -1 when it could not be started (the caller
+// logs that). Until one is installed no viewer starts.
+using DirectoryViewer = std::function<int(const std::string& viewer, const std::string& path)>;
 void SetDirectoryViewer(DirectoryViewer viewer);
 
 // At the program's end: the directory views written in this run are removed,

@@ -36,6 +36,7 @@
 #include "ports/commands.h"
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
+#include "shell/main_window_life.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -250,7 +251,9 @@ TEST_F(FileOperationsTest, ChangingRemoteDirectoryListsItOrTakesItFromTheCache) 
 
 TEST_F(FileOperationsTest, RemoteDirectoryInfoShowsTheListingOnlyWhileConnected) {
   Lines viewed;
-  SetDirectoryViewer([&](const std::string& path) {
+  settings.VIEWER = "my viewer --flag";
+  SetDirectoryViewer([&](const std::string& viewer, const std::string& path) {
+    EXPECT_EQ(viewer, "my viewer --flag");
     viewed.push_back(path);
     return 4242;
   });
@@ -296,6 +299,38 @@ TEST_F(FileOperationsTest, ClosingTwiceSendsQuitOnce) {
   EXPECT_EQ(LastEnabled(fake, kRemoteChgDirCommand), false);
   EXPECT_TRUE(server->waitDone(5000));
   EXPECT_EQ(server->received(), Lines{"QUIT"});
+}
+
+// Names a shell, a printf or a careless join would break, and one of 200 characters.
+const std::vector<std::string> kAwkwardNames = {
+    "with blanks", "-leading-dash", "--", "quote\"s and 'single'", "Ünïcödé Øre", "semi;colon $(true) %s%n",
+    std::string(200, 'n'),
+};
+
+TEST_F(FileOperationsTest, AwkwardRemoteNamesReachTheServerAsTheyAre) {
+  settings.DOUPDATE = 0;
+  for (const std::string& name : kAwkwardNames) {
+    SCOPED_TRACE(name.substr(0, 30));
+    const std::vector<Step> steps = {on("DELE " + name, "250 deleted\r\n"), on("RNFR " + name, "350 ok\r\n"),
+                                     on("RNTO renamed", "250 renamed\r\n"),
+                                     on("CWD " + name, "550 not there\r\n"), on("RMD " + name, "250 removed\r\n")};
+    Serve(steps);
+    remotePane.fileList.resetContent();
+    remotePane.dirList.resetContent();
+    ShowRemoteFiles({name});
+    remotePane.dirList.addString(name);
+    SelectEntry(remotePane.dirList, name);
+    fake.boxAnswers = {IDYES, IDYES};
+    fake.answers = {"renamed"};  // the prompt keeps 69 characters
+
+    DispatchCommand(kRemoteDeleteCommand);
+    DispatchCommand(kRemoteRenameCommand);
+    DispatchCommand(kRemoteChgDirCommand);
+    DispatchCommand(kRemoteRmDirCommand);
+
+    ExpectTranscript(CommandsOf(steps));
+    EndServer();
+  }
 }
 
 class ConnectTest : public FileOperationsTest {
@@ -457,12 +492,6 @@ class LocalOperationsTest : public FileOperationsTest {
   std::string root;
 };
 
-// Names a shell, a printf or a careless join would break, and one of 200 characters.
-const std::vector<std::string> kAwkwardNames = {
-    "with blanks", "-leading-dash", "--", "quote\"s and 'single'", "Ünïcödé Øre", "semi;colon $(true)",
-    std::string(200, 'n'),
-};
-
 TEST_F(LocalOperationsTest, AwkwardNamesWorkForEveryCommand) {
   for (const std::string& name : kAwkwardNames) {
     SCOPED_TRACE(name.substr(0, 30));
@@ -618,7 +647,7 @@ TEST_F(LocalOperationsTest, DirectoryInfoWritesAViewAndKeepsItOnlyWhileViewed) {
   localPane.mask = "*.*";
   Lines viewed;
   pid_t viewer = -1;
-  SetDirectoryViewer([&](const std::string& path) {
+  SetDirectoryViewer([&](const std::string&, const std::string& path) {
     viewed.push_back(path);
     return viewed.size() == 1 ? static_cast<int>(viewer) : -1;
   });
@@ -644,7 +673,8 @@ TEST_F(LocalOperationsTest, DirectoryInfoWritesAViewAndKeepsItOnlyWhileViewed) {
   EXPECT_THAT(text, ::testing::HasSubstr("..                   <DIR>"));
   EXPECT_TRUE(LogHas("can't start viewer notepad"));
 
-  RemoveDirectoryViewFiles();
+  // The program ends.
+  OnMainWindowDestroyed();
   EXPECT_TRUE(fs::exists(viewed[0]));
   EXPECT_FALSE(fs::exists(viewed[1]));
   ::kill(viewer, SIGTERM);
