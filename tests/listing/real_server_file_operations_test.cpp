@@ -108,8 +108,8 @@ TEST_P(RealServerFileOperations, MakeEnterRenameDeleteAndRemoveOnTheServersDisk)
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerFileOperations,
                          ::testing::Values(RealFtpServer::Kind::Pyftpdlib, RealFtpServer::Kind::Vsftpd),
-                         [](const auto& info) {
-                           return std::string(info.param == RealFtpServer::Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd");
+                         [](const auto& p) {
+                           return std::string(p.param == RealFtpServer::Kind::Pyftpdlib ? "Pyftpdlib" : "Vsftpd");
                          });
 
 }  // namespace
