@@ -25,6 +25,9 @@ struct ControlConnection {
   uint16_t connected = 0;
   int16_t busyCount = 0;
   uint16_t cancelFlag = 0;
+  // Set while the abort path or a disconnect closes the connection, so that
+  // a second closing that arrives meanwhile does nothing more.
+  uint16_t closingInProgress = 0;
   int16_t lastReplyCode = 0;
   char replyLine[kWorkBufferSize] = {};
   char pendingInput[kPendingInputSize] = {};

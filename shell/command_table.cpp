@@ -6,6 +6,7 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/remote_commands.h"
+#include "listing/file_operations.h"
 #include "listing/file_pane.h"
 #include "listing/remote_listing.h"
 #include "ports/command_port.h"
@@ -61,13 +62,13 @@ void TakeMask(FilePane& pane, bool remote, std::size_t size) {
 void LocalDirList(const CommandRequest& r) {
   if (r.notification != kListDoubleClick) return UpdatePaneButtons(kLocalDirButtons);
   TakeMask(localPane, false, kLocalMaskSize);
-  NotBuiltYet(r);  // ChangeDirectory of the local pane
+  ChangeDirectory(Pane::Local);
 }
 
 void RemoteDirList(const CommandRequest& r) {
   if (r.notification != kListDoubleClick) return UpdatePaneButtons(kRemoteDirButtons);
   TakeMask(remotePane, true, kRemoteMaskSize);
-  NotBuiltYet(r);  // ChangeDirectory of the remote pane
+  ChangeDirectory(Pane::Remote);
 }
 
 // The file lists: a double click transfers or views by DBLCLK; with DBLCLK 2,
@@ -96,14 +97,23 @@ void TransferFiles(const CommandRequest& r) {
   UpdatePaneButtons();
 }
 
-void LocalRefresh(const CommandRequest& r) {
+void LocalRefresh(const CommandRequest&) {
   TakeMask(localPane, false, kLocalMaskSize);
-  NotBuiltYet(r);  // RefreshPane of the local pane
+  RefreshPane(Pane::Local);
 }
-void RemoteRefresh(const CommandRequest& r) {
+void RemoteRefresh(const CommandRequest&) {
   TakeMask(remotePane, true, kRemoteMaskSize);
-  NotBuiltYet(r);  // RefreshPane of the remote pane
+  RefreshPane(Pane::Remote);
 }
+
+// A pane command of the file operations, on the pane its command number names.
+template <int (*Operation)(Pane), Pane Side>
+void OnPane(const CommandRequest&) {
+  Operation(Side);
+}
+
+void Connect(const CommandRequest& r) { ConnectCommand(r.command); }
+void Close(const CommandRequest&) { CloseSession(); }
 
 void CloseMainWindow(const CommandRequest&) { commandPort().closeMainWindow(); }
 void HelpContents(const CommandRequest&) { promptPort().showHelp(0); }
@@ -152,10 +162,10 @@ constexpr CommandDef kCommands[] = {
     {kRemoteFileListCommand, "remote file list", 0, WhenBusy::Ignored, RemoteFileList},
     {kLocalChgDirCommand, "local \"ChgDir\"", 0, WhenBusy::Ignored, LocalChgDir},
     {kRemoteChgDirCommand, "remote \"ChgDir\"", 0, WhenBusy::Ignored, RemoteChgDir},
-    {kLocalMkDirCommand, "local \"MkDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kRemoteMkDirCommand, "remote \"MkDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kLocalRmDirCommand, "local \"RmDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kRemoteRmDirCommand, "remote \"RmDir\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalMkDirCommand, "local \"MkDir\"", 0, WhenBusy::Ignored, OnPane<MakeDirectory, Pane::Local>},
+    {kRemoteMkDirCommand, "remote \"MkDir\"", 0, WhenBusy::Ignored, OnPane<MakeDirectory, Pane::Remote>},
+    {kLocalRmDirCommand, "local \"RmDir\"", 0, WhenBusy::Ignored, OnPane<RemoveDirectory, Pane::Local>},
+    {kRemoteRmDirCommand, "remote \"RmDir\"", 0, WhenBusy::Ignored, OnPane<RemoveDirectory, Pane::Remote>},
     {kSendFilesCommand, "\"-->\" or \"Send\", \">\", Alt+S", 0, WhenBusy::Ignored, TransferFiles},
     {kReceiveFilesCommand, "\"<--\" or \"Receive\", \"<\", Alt+R", 0, WhenBusy::Ignored, TransferFiles},
     {kLocalViewCommand, "local \"View\"", 0, WhenBusy::Ignored, NotBuiltYet},
@@ -164,12 +174,12 @@ constexpr CommandDef kCommands[] = {
     {kRemoteExecCommand, "remote \"Exec\"", 0, WhenBusy::Ignored, NotBuiltYet},
     {kLocalRefreshCommand, "local \"Refresh\"", 0, WhenBusy::Ignored, LocalRefresh},
     {kRemoteRefreshCommand, "remote \"Refresh\"", 0, WhenBusy::Ignored, RemoteRefresh},
-    {kLocalDeleteCommand, "local \"Delete\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kRemoteDeleteCommand, "remote \"Delete\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kLocalRenameCommand, "local \"Rename\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kRemoteRenameCommand, "remote \"Rename\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kLocalDirInfoCommand, "local \"DirInfo\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kRemoteDirInfoCommand, "remote \"DirInfo\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kLocalDeleteCommand, "local \"Delete\"", 0, WhenBusy::Ignored, OnPane<DeleteFiles, Pane::Local>},
+    {kRemoteDeleteCommand, "remote \"Delete\"", 0, WhenBusy::Ignored, OnPane<DeleteFiles, Pane::Remote>},
+    {kLocalRenameCommand, "local \"Rename\"", 0, WhenBusy::Ignored, OnPane<RenameFile, Pane::Local>},
+    {kRemoteRenameCommand, "remote \"Rename\"", 0, WhenBusy::Ignored, OnPane<RenameFile, Pane::Remote>},
+    {kLocalDirInfoCommand, "local \"DirInfo\"", 0, WhenBusy::Ignored, OnPane<ShowDirectoryInfo, Pane::Local>},
+    {kRemoteDirInfoCommand, "remote \"DirInfo\"", 0, WhenBusy::Ignored, OnPane<ShowDirectoryInfo, Pane::Remote>},
     {kAsciiModeCommand, "\"ASCII\"", 0, WhenBusy::Ignored, SetMode<'A'>},
     {kAsciiModeAltCommand, "none", 0, WhenBusy::Ignored, SetMode<'A'>},
     {kBinaryModeCommand, "\"Binary\"", 0, WhenBusy::Ignored, SetMode<'I'>},
@@ -177,9 +187,9 @@ constexpr CommandDef kCommands[] = {
     {kL8ModeCommand, "\"L 8\"", 0, WhenBusy::Ignored, SetMode<'L'>},
     {kL8ModeAltCommand, "none", 0, WhenBusy::Ignored, SetMode<'L'>},
     {kShowModeCommand, "posted or sent by the program", 0, WhenBusy::Ignored, ShowMode},
-    {kConnectCommand, "\"&Connect\" (or \"&Close\"), Alt+C, start-up", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kMenuConnectCommand, "pop-up \"&Connect\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kMenuCloseCommand, "pop-up \"C&lose\"", 0, WhenBusy::Aborts, NotBuiltYet},
+    {kConnectCommand, "\"&Connect\" (or \"&Close\"), Alt+C, start-up", 0, WhenBusy::Ignored, Connect},
+    {kMenuConnectCommand, "pop-up \"&Connect\"", 0, WhenBusy::Ignored, Connect},
+    {kMenuCloseCommand, "pop-up \"C&lose\"", 0, WhenBusy::Aborts, Close},
     {kCancelCommand, "Alt+N, the progress dialog", 0, WhenBusy::Acts, Cancel},
     {kAbortCommand, "none", 0, WhenBusy::Aborts, Nothing},
     {kExitCommand, "\"E&xit\", Alt+X, pop-up \"E&xit\"", 0, WhenBusy::Aborts, CloseMainWindow},
@@ -236,24 +246,11 @@ int DispatchCommand(int command, int notification, const CommandWords* words) {
 }
 
 void AbortSession(int command) {
-  ControlConnection& c = control;
-  c.cancelFlag = 1;
-  if (shellState.closingInProgress) return;
-  shellState.closingInProgress = 1;
-  if (c.dataSocket != -1) c.dataSocket = CloseSocketLogged(c.dataSocket);
-  if (c.listenSocket != -1) c.listenSocket = CloseSocketLogged(c.listenSocket);
-  if (c.controlSocket != -1) {
-    FtpCommand(c.controlSocket, "QUIT");
-    c.controlSocket = CloseSocketLogged(c.controlSocket);
-    c.connected = 0;
-  }
-  shellState.closingInProgress = 0;
-  CommandPort& window = commandPort();
-  window.setMainTitle(kMainCaption);
-  window.setCommandCaption(kConnectCommand, kConnectCaption);
+  control.cancelFlag = 1;
+  if (!CloseConnectionOnce()) return;
   UpdatePaneButtons(kRemoteButtons);
   if (command == kExitCommand || command == kExitAltCommand)
-    window.closeMainWindow();
+    commandPort().closeMainWindow();
   else
     FetchRemoteListing();
 }

@@ -44,9 +44,6 @@ int DispatchCommand(int command, int notification = 0, const CommandWords* words
 
 // State of the shell's commands.
 struct ShellState {
-  // Set while the abort path or a disconnect closes the connection, so that
-  // a second closing that arrives meanwhile does nothing more.
-  uint16_t closingInProgress = 0;
   // Commands whose action has not been built yet, as they arrived.
   int lastUnbuiltCommand = 0;
   // What the command-line transfer of 7654 returned: 1 succeeded, 0 not (or none ran).

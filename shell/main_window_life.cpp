@@ -5,6 +5,7 @@
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "listing/file_pane.h"
+#include "listing/file_operations.h"
 #include "listing/listing_cache.h"
 #include "listing/local_pane.h"
 #include "listing/remote_listing.h"
@@ -35,5 +36,6 @@ void OnMainWindowClosing() {
 void OnMainWindowDestroyed() {
   WriteConfigString("SESSION", currentProfile.profileName.c_str());
   if (!listingCache.listingFile.empty()) std::remove(listingCache.listingFile.c_str());
+  RemoveDirectoryViewFiles();
   panePort().acceptDroppedFiles(false);
 }

@@ -6,6 +6,7 @@
 #include "ftp/logon.h"
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
+#include "listing/file_operations.h"
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
@@ -40,6 +41,7 @@ void ResetEngine() {
   ResetListingCache();
   ResetRemoteListing();
   ResetFilePanes();
+  ResetFileOperations();
   ResetStartup();
   SetShutdownListingCacheClear(nullptr);
   ResetTransferProgress();

@@ -66,11 +66,11 @@ TEST_F(CommandDispatchTest, WhileBusyOnlyCancelAndTheAbortCommandsAct) {
     control.cancelFlag = 0;
 
     // A second abort while the first one closes only cancels.
-    shellState.closingInProgress = 1;
+    control.closingInProgress = 1;
     EXPECT_EQ(DispatchCommand(kExitCommand), 1);
     EXPECT_EQ(control.cancelFlag, 1);
     EXPECT_NE(control.controlSocket, -1);
-    shellState.closingInProgress = 0;
+    control.closingInProgress = 0;
 
     EXPECT_EQ(DispatchCommand(kExitCommand), 1);
   }
@@ -81,7 +81,7 @@ TEST_F(CommandDispatchTest, WhileBusyOnlyCancelAndTheAbortCommandsAct) {
   ASSERT_FALSE(fake.captions.empty());
   EXPECT_EQ(fake.captions.back(), (std::pair<int, std::string>{kConnectCommand, "&Connect"}));
   EXPECT_EQ(fake.mainWindowClosed, 1);
-  EXPECT_EQ(shellState.closingInProgress, 0);
+  EXPECT_EQ(control.closingInProgress, 0);
   // The wait cursor came and went once.
   EXPECT_EQ(fake.busyChanges, (std::vector<bool>{true, false}));
   EndServer();
@@ -132,7 +132,11 @@ TEST_F(CommandDispatchTest, ADirectoryDoubleClickTakesTheMaskAnyOtherNotificatio
   EXPECT_EQ(fake.enabled.front(), (std::pair<int, bool>{kRemoteRmDirCommand, false}));
   DispatchCommand(kRemoteChgDirCommand);
   EXPECT_EQ(remotePane.mask, "*.txt and far more ");
-  EXPECT_EQ(shellState.lastUnbuiltCommand, kRemoteDirListCommand);
+  // Nothing selected: the remote directory change asks for one.
+  ASSERT_EQ(fake.prompts.size(), 1u);
+  EXPECT_EQ(fake.prompts[0].kind, PromptKind::History);
+  EXPECT_EQ(fake.prompts[0].question, "Enter remote directory name:");
+  EXPECT_EQ(fake.prompts[0].helpTopic, 180);
 }
 
 TEST_F(CommandDispatchTest, PromptedCommandsAskWithTheirTopicAndSendOnlyWhenConfirmed) {
