@@ -25,7 +25,6 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
-#include "ftp/session_state.h"
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
@@ -85,7 +84,7 @@ class FileOperationsTest : public ScriptedServerTest {
     currentProfile.passive = 1;
     serverCaps.serverCapsKnown = 1;
     serverCaps.canDelete = serverCaps.canRename = serverCaps.canRemoveDir = serverCaps.canMakeDir = 1;
-    lastTypeSent = 'A';
+    control.lastTypeSent = 'A';
     settings.DOUPDATE = 1;
     settings.VRFYDEL = 1;
     // Time passes while the program waits, so a wait nothing ends meets the reply time-out.
