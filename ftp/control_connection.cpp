@@ -332,6 +332,17 @@ int FtpCommand(SOCKET s, const char* format, ...) {
   return ReadReply(s);
 }
 
+void CloseSessionSockets() {
+  ControlConnection& c = control;
+  if (c.dataSocket != -1) c.dataSocket = CloseSocketLogged(c.dataSocket);
+  if (c.listenSocket != -1) c.listenSocket = CloseSocketLogged(c.listenSocket);
+  if (c.controlSocket != -1) {
+    FtpCommand(c.controlSocket, "QUIT");
+    c.controlSocket = CloseSocketLogged(c.controlSocket);
+    c.connected = 0;
+  }
+}
+
 SOCKET CloseSocketLogged(SOCKET s) {
   if (s == -1) return -1;
   if (WSAIsBlocking()) {

@@ -70,6 +70,9 @@ int ReadReplyLine(SOCKET s);
 int ReadReply(SOCKET s);
 int FtpCommand(SOCKET s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 SOCKET CloseSocketLogged(SOCKET s);
+// Ends the session's sockets: the data and listen sockets closed, QUIT sent
+// on an open control connection and that socket closed, connected 0.
+void CloseSessionSockets();
 std::string WinsockErrorText(int code);
 void ReportSocketError(const char* operation, int code);
 void StartReplyTimer(int timerNumber = kReplyTimer);

@@ -335,13 +335,7 @@ bool CloseConnectionOnce() {
   ControlConnection& c = control;
   if (c.closingInProgress) return false;
   c.closingInProgress = 1;
-  if (c.dataSocket != -1) c.dataSocket = CloseSocketLogged(c.dataSocket);
-  if (c.listenSocket != -1) c.listenSocket = CloseSocketLogged(c.listenSocket);
-  if (c.controlSocket != -1) {
-    FtpCommand(c.controlSocket, "QUIT");
-    c.controlSocket = CloseSocketLogged(c.controlSocket);
-    c.connected = 0;
-  }
+  CloseSessionSockets();
   c.closingInProgress = 0;
   CommandPort& window = commandPort();
   window.setMainTitle(kMainCaption);

@@ -23,15 +23,7 @@ void OnMainWindowCreated() {
   panePort().acceptDroppedFiles(true);
 }
 
-void OnMainWindowClosing() {
-  ControlConnection& c = control;
-  if (c.dataSocket != -1) c.dataSocket = CloseSocketLogged(c.dataSocket);
-  if (c.listenSocket != -1) c.listenSocket = CloseSocketLogged(c.listenSocket);
-  if (c.controlSocket != -1) {
-    FtpCommand(c.controlSocket, "QUIT");
-    c.controlSocket = CloseSocketLogged(c.controlSocket);
-  }
-}
+void OnMainWindowClosing() { CloseSessionSockets(); }
 
 void OnMainWindowDestroyed() {
   WriteConfigString("SESSION", currentProfile.profileName.c_str());

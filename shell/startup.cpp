@@ -204,13 +204,7 @@ void LogStartupBanner() {
 }
 
 void ShutdownProgram() {
-  if (control.dataSocket != -1) control.dataSocket = CloseSocketLogged(control.dataSocket);
-  if (control.listenSocket != -1) control.listenSocket = CloseSocketLogged(control.listenSocket);
-  if (control.controlSocket != -1) {
-    FtpCommand(control.controlSocket, "QUIT");
-    control.controlSocket = CloseSocketLogged(control.controlSocket);
-    control.connected = 0;
-  }
+  CloseSessionSockets();
   winsock::WSACleanup();
   // The cached listings' temporary files go with the program.
   clearListingCacheAtShutdown ? clearListingCacheAtShutdown() : ClearListingCache();
