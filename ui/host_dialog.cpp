@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -110,19 +111,20 @@ HostDialog::HostDialog(QWidget* owner)
   // Name and its buttons on top, the fields in one column of labels, the
   // directories in their group, then the check boxes beside the buttons.
   auto* top = new QHBoxLayout;
-  top->addWidget(labelFor(this, "Pro&file Name:", profiles_));
   top->addWidget(profiles_, 1);
   top->addWidget(remove);
   top->addWidget(save);
   top->addWidget(fresh);
 
   auto* fields = new QGridLayout;
+  fields->addWidget(labelFor(this, "Pro&file Name:", profiles_), 0, 0);
+  fields->addLayout(top, 0, 1);
   struct Row {
     const char* caption;
     QWidget* field;
   } rows[] = {{"Host &Name:", host_},  {"Host &Type:", hostTypes_}, {"&User ID:", user_},
               {"Passwo&rd:", password_}, {"A&ccount:", account_}};
-  int r = 0;
+  int r = 1;
   for (const Row& row : rows) {
     fields->addWidget(labelFor(this, row.caption, row.field), r, 0);
     fields->addWidget(row.field, r++, 1);
@@ -151,7 +153,6 @@ HostDialog::HostDialog(QWidget* owner)
   bottom->addLayout(buttons);
 
   auto* all = new QVBoxLayout(this);
-  all->addLayout(top);
   all->addLayout(fields);
   all->addWidget(dirs);
   all->addLayout(bottom);
@@ -180,8 +181,12 @@ HostDialog::HostDialog(QWidget* owner)
     profiles_->setFocus();
   });
   connect(advanced, &QPushButton::clicked, this, [this] {
-    // The advanced dialog works on editProfile, not on these fields.
+    // The advanced dialog works on editProfile, not on these fields. The
+    // name field loses the focus to it, and reloading the profile then
+    // would throw away what was edited there.
+    running_ = true;
     ShowAdvancedDialog(this);
+    running_ = false;
   });
   connect(anonymous_, &QCheckBox::clicked, this, [this](bool checked) {
     run([checked](HostDialogView& v) { HostDialogAnonymous(v, checked); });
@@ -197,7 +202,7 @@ HostDialog::HostDialog(QWidget* owner)
 template <class Command>
 void HostDialog::run(Command command) {
   // A prompt a command opens takes the focus from the name field, which
-  // would run a command inside this one.
+  // would otherwise run a command inside this one.
   running_ = true;
   takeView();
   command(view_);
@@ -257,8 +262,10 @@ void HostDialog::showView() {
 }
 
 bool HostDialog::eventFilter(QObject* watched, QEvent* event) {
-  // Leaving the name field takes what it holds, as picking or typing does.
-  if (watched == profiles_->lineEdit() && event->type() == QEvent::FocusOut && isVisible())
+  // Leaving the name field takes what it holds, as picking or typing does;
+  // opening its own drop-down is not leaving it.
+  if (watched == profiles_->lineEdit() && event->type() == QEvent::FocusOut && isVisible() &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
     nameChosen(profiles_->currentText());
   return DialogBase::eventFilter(watched, event);
 }
