@@ -10,10 +10,9 @@
 
 #include "profiles/session_profile.h"
 
-// Help topics of the two dialogs.
+// Help topics of the two dialogs (F1 and F2).
 constexpr uint16_t kHostDialogHelpTopic = 30;
 constexpr uint16_t kAdvancedDialogHelpTopic = 30;
-constexpr uint16_t kAdvancedDialogHelpCommandTopic = 35;
 constexpr const char* kHostDialogCaption = "Ferrix Setup";
 constexpr const char* kAdvancedDialogCaption = "Advanced Profile Parameters";
 // Characters a path field of the dialog keeps.

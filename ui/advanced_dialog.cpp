@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "ui/dialog_helpers.h"
 #include "ui/host_dialog.h"
 
 namespace {
@@ -191,8 +190,6 @@ void AdvancedDialog::enableFirewallFields() {
 }
 
 void AdvancedDialog::reject() { done(0); }
-
-void AdvancedDialog::helpCommand() { ShowHelp(kAdvancedDialogHelpCommandTopic); }
 
 int ShowAdvancedDialog(QWidget* owner) {
   AdvancedDialog dialog(owner);

@@ -16,8 +16,6 @@ class AdvancedDialog : public DialogBase {
 
  public:
   explicit AdvancedDialog(QWidget* owner = nullptr);
-  // The help command 9041.
-  void helpCommand();
 
  public slots:
   void reject() override;

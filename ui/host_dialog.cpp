@@ -17,7 +17,6 @@
 #include "ftp/server_types.h"
 #include "listing/list_box.h"
 #include "ui/advanced_dialog.h"
-#include "ui/dialog_helpers.h"
 
 namespace {
 
@@ -159,6 +158,12 @@ HostDialog::HostDialog(QWidget* owner)
   all->setSizeConstraint(QLayout::SetFixedSize);
   setMinimumWidth(unitSize(300, 0).width());
 
+  // Tab walks the form top to bottom, then the buttons.
+  QWidget* tabOrder[] = {profiles_,  host_,     hostTypes_, user_, password_,     account_,
+                         remoteDir_, localDir_, anonymous_, savePassword_, autoSave_, ok,
+                         cancel,     advanced,  remove,     save,  fresh};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
   connect(ok, &QPushButton::clicked, this, [this] {
     takeView();
     if (HostDialogOk(view_)) {
@@ -274,8 +279,6 @@ void HostDialog::reject() {
   HostDialogCancel();
   done(0);
 }
-
-void HostDialog::helpCommand() { ShowHelp(kHostDialogHelpTopic); }
 
 int RunHostDialog(QWidget* owner) {
   HostDialog dialog(owner);

@@ -17,8 +17,6 @@ class HostDialog : public DialogBase {
 
  public:
   explicit HostDialog(QWidget* owner = nullptr);
-  // The help command 9041.
-  void helpCommand();
 
  public slots:
   // Cancel, Escape and the close box.

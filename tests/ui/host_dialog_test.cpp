@@ -111,6 +111,7 @@ TEST_F(HostDialogTest, EveryControlWithItsIdAndLabel) {
   HostDialog d;
   d.show();
   EXPECT_EQ(d.windowTitle(), "Ferrix Setup");
+  EXPECT_EQ(d.helpTopic(), 30);
   struct Labelled {
     const char* id;
     const char* label;
@@ -272,6 +273,7 @@ TEST_F(AdvancedDialogTest, EveryControlWithItsIdAndLabel) {
   AdvancedDialog d;
   d.show();
   EXPECT_EQ(d.windowTitle(), "Advanced Profile Parameters");
+  EXPECT_EQ(d.helpTopic(), 30);
   struct Labelled {
     const char* id;
     const char* label;
@@ -338,12 +340,12 @@ TEST_F(AdvancedDialogTest, CancelLeavesProfileAndFile) {
 TEST_F(AdvancedDialogTest, BothDialogsAreLaidOutCleanly) {
   HostDialog host;
   host.show();
-  QTest::qWaitForWindowExposed(&host);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
   expectCleanLayout(&host);
   saveScreenshot(&host, "host_dialog.png");
   AdvancedDialog advanced;
   advanced.show();
-  QTest::qWaitForWindowExposed(&advanced);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&advanced));
   expectCleanLayout(&advanced);
   saveScreenshot(&advanced, "advanced_dialog.png");
 }
