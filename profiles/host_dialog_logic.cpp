@@ -14,9 +14,13 @@ namespace {
 
 bool isAnonymous(const std::string& user) { return ::strcasecmp(user.c_str(), "anonymous") == 0; }
 
-// What the INI file would keep of a field: its first line, cut to the field.
+// What the INI file would keep of a field: its first line, cut to the field
+// and never inside a UTF-8 character.
 std::string fieldText(const std::string& text, std::size_t size) {
-  return text.substr(0, std::min(text.find_first_of("\r\n"), size));
+  std::size_t end = std::min(text.find_first_of("\r\n"), size);
+  if (end < text.size())
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 // Section names are read back without surrounding blanks, so they are saved without them.
@@ -55,7 +59,9 @@ bool refusedName(const std::string& name) {
 // OK and Save: the dialog into editProfile, unless the name cannot be saved.
 bool readHostDialog(HostDialogView& view) {
   std::string host = fieldText(view.host, kMaxProfileText);
-  std::string name = trimmedName(view.name.substr(0, kMaxProfileText));
+  // A name with a line break is refused below rather than cut at it.
+  bool oneLine = view.name.find_first_of("\r\n") == std::string::npos;
+  std::string name = oneLine ? trimmedName(fieldText(view.name, kMaxProfileText)) : view.name;
   if (name.empty()) name = trimmedName(host);
   if (refusedName(name)) return false;
 

@@ -174,8 +174,9 @@ HostDialog::HostDialog(QWidget* owner)
   });
   connect(cancel, &QPushButton::clicked, this, &HostDialog::reject);
   connect(save, &QPushButton::clicked, this, [this] {
+    std::size_t listed = view_.profiles.size();
     run([](HostDialogView& v) { HostDialogSave(v); });
-    profiles_->setFocus();
+    if (view_.profiles.size() != listed) profiles_->setFocus();
   });
   connect(remove, &QPushButton::clicked, this, [this] {
     run([](HostDialogView& v) { HostDialogDelete(v); });

@@ -239,6 +239,16 @@ TEST_F(HostDialogLogicTest, BlanksAroundANameAndLineBreaksInFieldsAreCleaned) {
   EXPECT_EQ(ini("srv", "HOST"), "h.example.org");
   EXPECT_EQ(ini("srv", "DIR"), "/pub");
   EXPECT_EQ(ini("srv", "X"), "(none)");
+
+  // A field is cut to what it holds, never inside a character.
+  std::string accents;
+  for (int i = 0; i < 45; ++i) accents += "\xC3\xA9";  // 90 bytes of "é"
+  v.name = accents;
+  v.host = accents;
+  ASSERT_EQ(HostDialogSave(v), 1);
+  EXPECT_EQ(editProfile.host, accents.substr(0, 78));
+  EXPECT_EQ(editProfile.profileName, accents.substr(0, 78));
+  EXPECT_EQ(ini(editProfile.profileName.c_str(), "HOST"), accents.substr(0, 78));
 }
 
 TEST(ReadUnsignedField, AsADialogFieldReadsIt) {

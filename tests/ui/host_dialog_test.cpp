@@ -348,4 +348,12 @@ TEST_F(AdvancedDialogTest, BothDialogsAreLaidOutCleanly) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&advanced));
   expectCleanLayout(&advanced);
   saveScreenshot(&advanced, "advanced_dialog.png");
+  advanced.hide();
+  host.hide();
+  currentProfile.profileName = "anon";
+  HostDialog anonymous;
+  anonymous.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&anonymous));
+  expectCleanLayout(&anonymous);
+  saveScreenshot(&anonymous, "host_dialog_anonymous.png");
 }
