@@ -205,6 +205,14 @@ HostDialog::HostDialog(QWidget* owner)
   showView();
 }
 
+HostDialog::~HostDialog() {
+  // Destroying the children moves the focus out of the name field, and the
+  // combo box reports that as a pick; by then the view is gone.
+  profiles_->lineEdit()->removeEventFilter(this);
+  profiles_->lineEdit()->blockSignals(true);
+  profiles_->blockSignals(true);
+}
+
 template <class Command>
 void HostDialog::run(Command command) {
   // A prompt a command opens takes the focus from the name field, which

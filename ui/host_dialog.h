@@ -17,6 +17,7 @@ class HostDialog : public DialogBase {
 
  public:
   explicit HostDialog(QWidget* owner = nullptr);
+  ~HostDialog() override;
 
  public slots:
   // Cancel, Escape and the close box.
