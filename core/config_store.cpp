@@ -49,6 +49,10 @@ std::string LocateProgramFile(std::string_view name) {
   return config.empty() ? std::string(name) : joined(config, name);
 }
 
+void WriteIniString(std::string_view section, const char* key, const char* value) {
+  write(section, key, value);
+}
+
 void WriteIniInt(std::string_view section, std::string_view key, uint16_t value) {
   std::string k(key);
   write(section, k.c_str(), std::to_string(value).c_str());

@@ -18,6 +18,8 @@ constexpr const char* kConfigSection = "_config_";
 std::string LocateProgramFile(std::string_view name);
 
 void WriteIniInt(std::string_view section, std::string_view key, uint16_t value);
+// key == nullptr deletes the section, value == nullptr the key.
+void WriteIniString(std::string_view section, const char* key, const char* value);
 // Writes the value into the section unless _config_ holds the same one, in
 // which case the section's key is deleted; a _config_ value of 99 (or none)
 // always writes.

@@ -47,6 +47,7 @@ class NullPromptPort : public PromptPort {
   bool canAsk() const override { return false; }
   void beep(unsigned) override {}
   int showHelp(unsigned) override { return 0; }
+  int runHostDialog() override { return IDCANCEL; }
 };
 
 class NullProgressPort : public ProgressPort {

@@ -1,5 +1,5 @@
-// Questions to the user: the three input dialogs, message boxes, the beep
-// and the help window.
+// Questions to the user: the three input dialogs, message boxes, the beep,
+// the help window and the session profile dialog.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ class PromptPort {
   virtual bool canAsk() const = 0;
   virtual void beep(unsigned type) = 0;
   virtual int showHelp(unsigned topic) = 0;
+  // Runs the session profile dialog ("Ferrix Setup") modally: IDOK or IDCANCEL.
+  virtual int runHostDialog() = 0;
 };
 
 PromptPort& promptPort();

@@ -28,10 +28,7 @@ uint16_t readInt(const std::string& section, const char* key, int defaultValue) 
 }
 
 void writeText(const std::string& section, const char* key, const char* value) {
-  // The configuration directory may not exist before the first write.
-  std::size_t slash = iniPath.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) platform::MakeDirectories(iniPath.substr(0, slash));
-  platform::WritePrivateProfileString(section, key, value, iniPath);
+  WriteIniString(section, key, value);
 }
 
 void writeNumber(const std::string& section, const char* key, unsigned value) {
@@ -92,6 +89,16 @@ std::string DecodePassword(const std::string& userId, const std::string& stored)
 
 std::string MailAddressAsPassword() { return mailAddress.substr(0, kMaxProfileText); }
 
+void AskForMailAddress() {
+  while (mailAddress.empty()) {
+    promptHelpTopic = kMailAddressHelpTopic;
+    std::string answer;
+    // A dialog that could not be made (-1) would otherwise ask for ever.
+    if (PromptForText(&answer, "Enter your e-mail address:") <= 0) break;
+    mailAddress = answer.substr(0, kMaxMailAddress);
+  }
+}
+
 int LoadSessionProfile(SessionProfile& p) {
   const std::string& section = p.profileName;
 
@@ -112,13 +119,7 @@ int LoadSessionProfile(SessionProfile& p) {
   }
 
   if (::strcasecmp(p.userId.c_str(), "anonymous") == 0 && p.password.empty()) {
-    while (mailAddress.empty()) {
-      promptHelpTopic = kMailAddressHelpTopic;
-      std::string answer;
-      // A dialog that could not be made (-1) would otherwise ask for ever.
-      if (PromptForText(&answer, "Enter your e-mail address:") <= 0) break;
-      mailAddress = answer.substr(0, kMaxMailAddress);
-    }
+    AskForMailAddress();
     p.password = MailAddressAsPassword();
     if (!mailAddress.empty()) {
       settings.MAILADDR = mailAddress;

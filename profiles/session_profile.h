@@ -50,4 +50,7 @@ std::string EncodePassword(const std::string& userId, const std::string& passwor
 std::string DecodePassword(const std::string& userId, const std::string& stored);
 // The e-mail address as an anonymous password, cut to fit the password field.
 std::string MailAddressAsPassword();
+// Asks "Enter your e-mail address:" while mailAddress is empty; an empty
+// answer asks again, a cancelled prompt stops asking.
+void AskForMailAddress();
 void ResetProfiles();

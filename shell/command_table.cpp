@@ -10,6 +10,7 @@
 #include "listing/file_pane.h"
 #include "listing/remote_listing.h"
 #include "ports/command_port.h"
+#include "profiles/host_dialog_logic.h"
 #include "ports/pane_port.h"
 #include "ports/prompt_port.h"
 #include "ports/status_port.h"
@@ -154,8 +155,11 @@ void TypedListing(const CommandRequest& r) {
   if (result == 2) NotBuiltYet(r);  // the viewer on the listing file
 }
 
+// The profile dialog on its own: OK keeps the edits in editProfile for the next connect.
+void EditProfiles(const CommandRequest&) { ShowHostDialog(); }
+
 constexpr CommandDef kCommands[] = {
-    {kHostDialogCommand, "none", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kHostDialogCommand, "none", 0, WhenBusy::Ignored, EditProfiles},
     {kLocalDirListCommand, "local directory list", 0, WhenBusy::Ignored, LocalDirList},
     {kLocalFileListCommand, "local file list", 0, WhenBusy::Ignored, LocalFileList},
     {kRemoteDirListCommand, "remote directory list", 0, WhenBusy::Ignored, RemoteDirList},

@@ -18,6 +18,7 @@ class CommandLineBoxes : public PromptPort {
   bool canAsk() const override { return inner_.canAsk(); }
   void beep(unsigned type) override { inner_.beep(type); }
   int showHelp(unsigned topic) override { return inner_.showHelp(topic); }
+  int runHostDialog() override { return inner_.runHostDialog(); }
 
  private:
   PromptPort& inner_;

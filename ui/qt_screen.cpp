@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ui/dialog_helpers.h"
+#include "ui/host_dialog.h"
 #include "ui/prompt_dialogs.h"
 
 namespace {
@@ -100,6 +101,11 @@ bool QtScreen::canAsk() const {
 void QtScreen::beep(unsigned) { QApplication::beep(); }
 
 int QtScreen::showHelp(unsigned topic) { return ShowHelp(topic); }
+
+int QtScreen::runHostDialog() {
+  if (!canAsk()) return IDCANCEL;
+  return RunHostDialog(CurrentMainWindow()) == 1 ? IDOK : IDCANCEL;
+}
 
 void ChooseOffscreenWithoutDisplay() {
   auto set = [](const char* name) {

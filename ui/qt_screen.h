@@ -16,6 +16,7 @@ class QtScreen : public PromptPort {
   bool canAsk() const override;
   void beep(unsigned type) override;
   int showHelp(unsigned topic) override;
+  int runHostDialog() override;
 
   // Tests drive the dialogs on the offscreen platform.
   void setCanAsk(std::optional<bool> can) { canAskOverride_ = can; }

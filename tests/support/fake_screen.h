@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
   std::vector<unsigned> helpTopics;
   std::vector<int> commands;  // sent to the main window
   int logWindowShown = 0;
+  int hostDialogRuns = 0;
+  std::deque<int> hostDialogAnswers;
+  std::function<void()> hostDialogEdits;
   int mainWindowClosed = 0;
 
   void setNewestStatus(std::string_view t) override { newest = t; }
@@ -85,6 +89,16 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
   int showHelp(unsigned topic) override {
     helpTopics.push_back(topic);
     return 1;
+  }
+  // The host dialog: `hostDialogEdits` acts as the user would (on
+  // editProfile), then the next scripted answer ends it; IDCANCEL when none is left.
+  int runHostDialog() override {
+    ++hostDialogRuns;
+    if (hostDialogEdits) hostDialogEdits();
+    if (hostDialogAnswers.empty()) return IDCANCEL;
+    int a = hostDialogAnswers.front();
+    hostDialogAnswers.pop_front();
+    return a;
   }
 
   // Puts this in front of the engine for every port but progress.
