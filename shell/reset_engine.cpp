@@ -15,6 +15,7 @@
 #include "platform/timer_service.h"
 #include "platform/winsock.h"
 #include "ports/null_ports.h"
+#include "profiles/host_dialog_logic.h"
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/prompts.h"
@@ -22,7 +23,10 @@
 #include "transfer/send.h"
 #include "transfer/transfer_progress.h"
 
-void InstallEngineHooks() { SetPromptHistorySource(&ListingCacheDirectories); }
+void InstallEngineHooks() {
+  SetPromptHistorySource(&ListingCacheDirectories);
+  SetHostDialog(&ShowHostDialog);
+}
 
 void ResetEngine() {
   RemoveAllPorts();
