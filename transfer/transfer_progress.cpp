@@ -138,7 +138,8 @@ std::string FormatTransferReport(const char* verb, uint32_t bytes, uint32_t star
   float rate = static_cast<float>(static_cast<uint64_t>(bytes) * 8) / secs;
   const char* unit = "bit";
   if (rate > 10000) {
-    rate = static_cast<float>(bytes / 1024) / secs;
+    // Whole kilobytes would show 191 bytes in 0.1 s as 0.00 Kbytes/sec.
+    rate = static_cast<float>(bytes) / 1024.0f / secs;
     unit = "Kbyte";
   }
   char line[kLogFormatSize];

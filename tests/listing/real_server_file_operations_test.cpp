@@ -4,6 +4,8 @@
 // close.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 
 #include <string>
@@ -66,6 +68,11 @@ TEST_P(RealServerFileOperations, MakeEnterRenameDeleteAndRemoveOnTheServersDisk)
   DispatchCommand(kConnectCommand);
   ASSERT_NE(control.controlSocket, -1) << serverLog();
   EXPECT_EQ(listingState.currentRemoteDir, "/");
+  // The server's HELP named MKD, RMD, RNFR and DELE: the pane buttons follow.
+  std::map<int, bool> buttons;
+  for (const auto& [command, on] : fake.enabled) buttons[command] = on;
+  EXPECT_TRUE(buttons[kRemoteMkDirCommand]);
+  EXPECT_TRUE(buttons[kRemoteChgDirCommand]);
 
   fake.answers = {folder};
   DispatchCommand(kRemoteMkDirCommand);

@@ -141,7 +141,10 @@ TEST(Statistics, LineAsWorded) {
       {"Received", 1250, 0, 1000, 0,
        "Received 1250 bytes in 1.0 secs, (10000.00 bits/sec), transfer succeeded"},
       {"Received", 1251, 0, 1000, 0,
-       "Received 1251 bytes in 1.0 secs, (1.00 Kbytes/sec), transfer succeeded"},
+       "Received 1251 bytes in 1.0 secs, (1.22 Kbytes/sec), transfer succeeded"},
+      // Kilobytes with their fraction: whole ones would give 0.00 here.
+      {"Received", 191, 0, 100, 0,
+       "Received 191 bytes in 0.1 secs, (1.87 Kbytes/sec), transfer succeeded"},
       // The tick count wraps at 32 bits.
       {"Received", 500, 4294967196u, 900, 0,
        "Received 500 bytes in 1.0 secs, (4000.00 bits/sec), transfer succeeded"},
