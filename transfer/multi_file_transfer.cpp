@@ -46,18 +46,6 @@ TemporaryFile* FindTemporaryFile(const std::string& path) {
 
 bool StillViewed(const TemporaryFile& f) { return f.viewer != 0 && platform::ProgramRunning(f.viewer); }
 
-// A new temporary file (mkstemp, mode 0600), removed when the program ends.
-std::string MakeTemporaryFile(const char* prefix, const std::string& suffix = "") {
-  std::string path = platform::GetTempFileName(prefix, suffix);
-  if (path.empty()) return path;
-  state.temporaryFiles.push_back({path, 0});
-  if (!state.removalAtExit) {
-    state.removalAtExit = true;
-    std::atexit(RemoveTemporaryFiles);
-  }
-  return path;
-}
-
 // The view file is reused, unless a viewer still shows its last contents:
 // that file stays with its viewer and the next view gets a new one.
 std::string ViewFile() {
@@ -103,7 +91,7 @@ int SendLocalFileAs(const std::string& localPath, std::string target, unsigned n
 // The selected entries of a file list in list order, at most a batch.
 std::vector<std::string> SelectedNames(const ListBox& list) {
   std::vector<std::string> names;
-  for (int index : list.selectedItems(kMaxBatchFiles)) names.push_back(ListEntryName(list, index));
+  for (int index : list.selectedItems(kMaxSelectedItems)) names.push_back(ListEntryName(list, index));
   return names;
 }
 
@@ -146,6 +134,17 @@ void ViewOrRunRemote(FileAction action) {
 }
 
 }  // namespace
+
+std::string MakeTemporaryFile(const char* prefix, const std::string& suffix) {
+  std::string path = platform::GetTempFileName(prefix, suffix);
+  if (path.empty()) return path;
+  state.temporaryFiles.push_back({path, 0});
+  if (!state.removalAtExit) {
+    state.removalAtExit = true;
+    std::atexit(RemoveTemporaryFiles);
+  }
+  return path;
+}
 
 int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count) {
   std::string localName;

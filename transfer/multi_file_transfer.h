@@ -9,8 +9,6 @@
 
 #include "platform/command_words.h"
 
-// The selection loops read at most this many selected entries.
-constexpr int kMaxBatchFiles = 1024;
 // Help topics of the name prompts.
 constexpr uint16_t kLocalNameHelpTopic = 630;
 constexpr uint16_t kRemoteNameHelpTopic = 640;
@@ -51,6 +49,10 @@ int StartViewer(const std::string& path);
 // program. 1 when the opener started.
 int RunWithAssociation(const std::string& path);
 
+// A new private temporary file (mode 0600) in $TMPDIR whose name starts with
+// the prefix and ends with the suffix; "" when none can be made. It is
+// removed when the program ends, unless a viewer started on it still runs.
+std::string MakeTemporaryFile(const char* prefix, const std::string& suffix = "");
 // Removes the temporary files made here, except one a viewer started on it
 // still has open. Runs by itself when the program ends.
 void RemoveTemporaryFiles();

@@ -21,6 +21,7 @@
 #include "ftp/server_types.h"
 #include "ftp/session_state.h"
 #include "listing/file_pane.h"
+#include "listing/listing_cache.h"
 #include "listing/local_pane.h"
 #include "platform/start_program.h"
 #include "profiles/session_profile.h"
@@ -416,6 +417,19 @@ TEST_F(MultiFileTest, TheTypedRetrAndStorCommandsTransferOneFile) {
   EXPECT_EQ(fake.prompts[0].helpTopic, kRemoteNameHelpTopic);
   EXPECT_EQ(fake.prompts[2].helpTopic, kLocalNameHelpTopic);
   ExpectLogInOrder({R"(receiving down\.txt as down\.txt \(1 of 1\))", R"(sending up\.txt as up\.txt \(1 of 1\))"});
+}
+
+TEST_F(MultiFileTest, ATypedListingIsShownWithTheViewer) {
+  RecordStarts();
+  settings.VIEWER = "less -R";
+  Serve(Steps(on("TYPE A", "200 ok\r\n"), kPasv,
+              Step{"LIST", {reply("150 ok\r\n"), dataSend("-rw-r--r-- 1 a a 1 Dec 24 10:30 x\r\n"), dataClose(),
+                            reply("226 ok\r\n")}}));
+  DispatchCommand(kListCommand);
+  EXPECT_EQ(Transcript(), (Lines{"TYPE A", "PASV", "LIST"}));
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], (CommandWords{"less", "-R", listingCache.listingFile}));
+  EXPECT_EQ(readFile(starts[0][2]), "-rw-r--r-- 1 a a 1 Dec 24 10:30 x\n");
 }
 
 }  // namespace
