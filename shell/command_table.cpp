@@ -154,7 +154,8 @@ void TypedListing(const CommandRequest& r) {
   int result = ReceiveListing(control.controlSocket, r.command == kListCommand ? "LIST" : "NLST");
   if (result == 2) StartViewer(listingCache.listingFile);
 }
-// One file named in a prompt; a cancelled prompt transfers nothing.
+// One file named in a prompt that starts empty; a cancelled prompt
+// transfers nothing.
 void Retr(const CommandRequest&) {
   std::string name;
   promptHelpTopic = kHelpRetr;
