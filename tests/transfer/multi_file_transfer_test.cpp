@@ -432,4 +432,28 @@ TEST_F(MultiFileTest, ATypedListingIsShownWithTheViewer) {
   EXPECT_EQ(readFile(starts[0][2]), "-rw-r--r-- 1 a a 1 Dec 24 10:30 x\n");
 }
 
+TEST(TemporaryFiles, AreRemovedWhenTheProgramEnds) {
+  char tmpl[] = "/tmp/ferrix-exit-XXXXXX";
+  const std::string tmp = ::mkdtemp(tmpl);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::string path = MakeTemporaryFile(kViewFilePrefix) + "\n" + MakeTemporaryFile(kRunFilePrefix, "-a.txt");
+    ssize_t written = ::write(out[1], path.data(), path.size());
+    std::exit(written == static_cast<ssize_t>(path.size()) ? 0 : 1);
+  }
+  ::close(out[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  char made[512] = {};
+  EXPECT_GT(::read(out[0], made, sizeof made - 1), 0);
+  ::close(out[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_THAT(std::string(made), ::testing::HasSubstr(tmp + "/" + kViewFilePrefix));
+  EXPECT_TRUE(fs::is_empty(tmp));  // both were made, and both are gone
+  fs::remove_all(tmp);
+}
+
 }  // namespace
