@@ -62,7 +62,7 @@ struct SettingDef {
 inline constexpr SettingDef kSettings[] = {
     FX_TEXT(SESSION, "", 78),
     FX_TEXT(MAILADDR, "", 126),
-    FX_TEXT(VIEWER, "notepad", 119),
+    FX_TEXT(VIEWER, "xdg-open", 119),
     FX_NUM(VERBOSE, Flag, 0, Program),
     FX_NUM(HASH, Flag, 1, Program),
     FX_NUM(RECU, Flag, 0, Profile),

@@ -61,7 +61,9 @@ int ListBox::addString(std::string_view text) {
       auto place = std::upper_bound(order_.begin(), order_.end(), text, [this](std::string_view t, uint32_t i) {
         return CompareListEntries(t, item(i)) < 0;
       });
-      index = static_cast<int>(order_.insert(place, added) - order_.begin());
+      // begin() only after the insert, which may move the items.
+      auto inserted = order_.insert(place, added);
+      index = static_cast<int>(inserted - order_.begin());
     }
   }
   if (!filling_) {

@@ -49,10 +49,10 @@ bool MakeDirectories(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::string GetTempFileName(const std::string& prefix) {
+std::string GetTempFileName(const std::string& prefix, const std::string& suffix) {
   const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX";
-  int fd = ::mkstemp(path.data());  // mkstemp creates it with mode 0600
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX" + suffix;
+  int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));  // created with mode 0600
   if (fd < 0) return {};
   ::close(fd);
   return path;

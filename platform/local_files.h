@@ -17,8 +17,9 @@ std::string ConfigDirectory();
 // Create a directory and its parents (mode 0700); true when it exists afterwards.
 bool MakeDirectories(const std::string& path);
 // A new empty file in $TMPDIR (default /tmp) whose name starts with the
-// prefix, mode 0600; "" when none could be made.
-std::string GetTempFileName(const std::string& prefix);
+// prefix (and ends with the suffix, which keeps a document's extension),
+// mode 0600; "" when none could be made.
+std::string GetTempFileName(const std::string& prefix, const std::string& suffix = "");
 
 }  // namespace platform
 

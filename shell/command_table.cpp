@@ -8,6 +8,7 @@
 #include "ftp/remote_commands.h"
 #include "listing/file_operations.h"
 #include "listing/file_pane.h"
+#include "listing/listing_cache.h"
 #include "listing/remote_listing.h"
 #include "ports/command_port.h"
 #include "profiles/host_dialog_logic.h"
@@ -16,6 +17,7 @@
 #include "ports/status_port.h"
 #include "shell/prompts.h"
 #include "transfer/command_line_transfer.h"
+#include "transfer/multi_file_transfer.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
 
@@ -93,9 +95,18 @@ void RemoteFileList(const CommandRequest& r) {
 void LocalChgDir(const CommandRequest&) { DispatchCommand(kLocalDirListCommand, kListDoubleClick); }
 void RemoteChgDir(const CommandRequest&) { DispatchCommand(kRemoteDirListCommand, kListDoubleClick); }
 
-void TransferFiles(const CommandRequest& r) {
-  NotBuiltYet(r);  // SendSelectedFiles or ReceiveSelectedFiles
+void SendFiles(const CommandRequest&) {
+  SendSelectedFiles();
   UpdatePaneButtons();
+}
+void ReceiveFiles(const CommandRequest&) {
+  ReceiveSelectedFiles();
+  UpdatePaneButtons();
+}
+
+template <PaneSide Side, FileAction Action>
+void ViewOrRun(const CommandRequest&) {
+  ViewOrRunFile(Side, Action);
 }
 
 void LocalRefresh(const CommandRequest&) {
@@ -152,7 +163,19 @@ void Rmd(const CommandRequest&) {
 }
 void TypedListing(const CommandRequest& r) {
   int result = ReceiveListing(control.controlSocket, r.command == kListCommand ? "LIST" : "NLST");
-  if (result == 2) NotBuiltYet(r);  // the viewer on the listing file
+  if (result == 2) StartViewer(listingCache.listingFile);
+}
+// One file named in a prompt that starts empty; a cancelled prompt
+// transfers nothing.
+void Retr(const CommandRequest&) {
+  std::string name;
+  promptHelpTopic = kHelpRetr;
+  if (PromptForText(&name, "Enter remote file name:") == 1) ReceiveRemoteFile(name, 1, 1);
+}
+void Stor(const CommandRequest&) {
+  std::string name;
+  promptHelpTopic = kHelpStor;
+  if (PromptForText(&name, "Enter local file name:") == 1) SendLocalFile(name, 1, 1);
 }
 
 // The profile dialog on its own: OK keeps the edits in editProfile for the next connect.
@@ -170,12 +193,12 @@ constexpr CommandDef kCommands[] = {
     {kRemoteMkDirCommand, "remote \"MkDir\"", 0, WhenBusy::Ignored, OnPane<MakeDirectory, Pane::Remote>},
     {kLocalRmDirCommand, "local \"RmDir\"", 0, WhenBusy::Ignored, OnPane<RemoveDirectory, Pane::Local>},
     {kRemoteRmDirCommand, "remote \"RmDir\"", 0, WhenBusy::Ignored, OnPane<RemoveDirectory, Pane::Remote>},
-    {kSendFilesCommand, "\"-->\" or \"Send\", \">\", Alt+S", 0, WhenBusy::Ignored, TransferFiles},
-    {kReceiveFilesCommand, "\"<--\" or \"Receive\", \"<\", Alt+R", 0, WhenBusy::Ignored, TransferFiles},
-    {kLocalViewCommand, "local \"View\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kRemoteViewCommand, "remote \"View\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kLocalExecCommand, "local \"Exec\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kRemoteExecCommand, "remote \"Exec\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kSendFilesCommand, "\"-->\" or \"Send\", \">\", Alt+S", 0, WhenBusy::Ignored, SendFiles},
+    {kReceiveFilesCommand, "\"<--\" or \"Receive\", \"<\", Alt+R", 0, WhenBusy::Ignored, ReceiveFiles},
+    {kLocalViewCommand, "local \"View\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Local, FileAction::View>},
+    {kRemoteViewCommand, "remote \"View\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Remote, FileAction::View>},
+    {kLocalExecCommand, "local \"Exec\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Local, FileAction::Run>},
+    {kRemoteExecCommand, "remote \"Exec\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Remote, FileAction::Run>},
     {kLocalRefreshCommand, "local \"Refresh\"", 0, WhenBusy::Ignored, LocalRefresh},
     {kRemoteRefreshCommand, "remote \"Refresh\"", 0, WhenBusy::Ignored, RemoteRefresh},
     {kLocalDeleteCommand, "local \"Delete\"", 0, WhenBusy::Ignored, OnPane<DeleteFiles, Pane::Local>},
@@ -217,8 +240,8 @@ constexpr CommandDef kCommands[] = {
     {kNlstCommand, "pop-up \"NLST\"", 0, WhenBusy::Ignored, TypedListing},
     {kMkdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, Mkd},
     {kRmdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, Rmd},
-    {kRetrCommand, "pop-up \"RETR\"", kHelpRetr, WhenBusy::Ignored, NotBuiltYet},
-    {kStorCommand, "pop-up \"STOR\"", kHelpStor, WhenBusy::Ignored, NotBuiltYet},
+    {kRetrCommand, "pop-up \"RETR\"", kHelpRetr, WhenBusy::Ignored, Retr},
+    {kStorCommand, "pop-up \"STOR\"", kHelpStor, WhenBusy::Ignored, Stor},
 };
 
 }  // namespace
@@ -259,9 +282,6 @@ void AbortSession(int command) {
     FetchRemoteListing();
 }
 
-void FilesDropped(const CommandWords& paths) {
-  // Sending what was dropped comes with the multi-file transfers.
-  LogPrintf("[drop] %u files, not available yet", static_cast<unsigned>(paths.size()));
-}
+void FilesDropped(const CommandWords& paths) { SendDroppedFiles(paths); }
 
 void ResetShellState() { shellState = ShellState{}; }

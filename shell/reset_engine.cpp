@@ -12,6 +12,8 @@
 #include "listing/listing_state.h"
 #include "listing/remote_listing.h"
 #include "platform/blocking_wait.h"
+#include "platform/command_words.h"
+#include "platform/start_program.h"
 #include "platform/timer_service.h"
 #include "platform/winsock.h"
 #include "ports/null_ports.h"
@@ -20,12 +22,18 @@
 #include "shell/command_table.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
+#include "transfer/multi_file_transfer.h"
 #include "transfer/send.h"
 #include "transfer/transfer_progress.h"
 
 void InstallEngineHooks() {
   SetPromptHistorySource(&ListingCacheDirectories);
   SetHostDialog(&ShowHostDialog);
+  // The directory view opens in the viewer, started without a shell.
+  SetDirectoryViewer([](const std::string& viewer, const std::string& path) {
+    pid_t pid = 0;
+    return platform::StartProgram(SplitCommandWords(viewer), path, &pid) ? static_cast<int>(pid) : -1;
+  });
 }
 
 void ResetEngine() {
@@ -51,5 +59,6 @@ void ResetEngine() {
   ResetTransferProgress();
   ResetTransferDrivers();
   ResetShellState();
+  ResetMultiFileTransfer();
   InstallEngineHooks();
 }

@@ -77,7 +77,7 @@ TEST_F(ConfigStoreTest, SettingsTableHasOneRowPerKeyWithItsDefault) {
   EXPECT_EQ(settings.RBP, 4096);
   EXPECT_EQ(settings.SBP, 512);
   EXPECT_EQ(static_cast<int16_t>(settings.FHEIGHT), -11);
-  EXPECT_EQ(settings.VIEWER, "notepad");
+  EXPECT_EQ(settings.VIEWER, "xdg-open");
   EXPECT_EQ(settings.FNAME, "Courier New");
   ASSERT_NE(FindSetting("pasvmode"), nullptr);
   EXPECT_EQ(FindSetting("PASVMODE")->scope, SettingScope::Profile);

@@ -670,7 +670,7 @@ TEST_F(LocalOperationsTest, DirectoryInfoWritesAViewAndKeepsItOnlyWhileViewed) {
   EXPECT_THAT(text, ::testing::HasSubstr("Sub Dir              <DIR>      03-07-26   0:05a\n"));
   EXPECT_THAT(text, ::testing::HasSubstr("Report.TXT                    5 03-07-26   1:15p\n"));
   EXPECT_THAT(text, ::testing::HasSubstr("..                   <DIR>"));
-  EXPECT_TRUE(LogHas("can't start viewer notepad"));
+  EXPECT_TRUE(LogHas("can't start viewer .*"));
 
   // The program ends.
   OnMainWindowDestroyed();

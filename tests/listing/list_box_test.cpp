@@ -25,6 +25,12 @@ TEST(ListBox, SortedListIgnoresLetterCase) {
   EXPECT_EQ(list.text(99), "");
 }
 
+TEST(ListBox, ASortedListGivesTheIndexOfEachEntryAsItGrows) {
+  ListBox list(true);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(list.addString("n" + std::to_string(100 + i)), i);
+  EXPECT_EQ(list.addString("a"), 0);
+}
+
 TEST(ListBox, UnsortedListKeepsOrderAndResets) {
   ListBox list(false);
   EXPECT_EQ(list.addString("b"), 0);

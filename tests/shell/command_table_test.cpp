@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
 #include "listing/file_pane.h"
+#include "platform/start_program.h"
 #include "shell/menus.h"
 #include "shell/prompts.h"
+#include "transfer/multi_file_transfer.h"
 #include "transfer/transfer_mode.h"
 #include "tests/support/wire_test.h"
 
@@ -103,26 +106,51 @@ TEST_F(CommandDispatchTest, TheModeCommandsSetTheModeAndTheButtonsFollow) {
 }
 
 TEST_F(CommandDispatchTest, AFileDoubleClickFollowsDblclk) {
+  // Unconnected, with nothing selected: sending and receiving ask for a
+  // name, viewing starts the viewer on the local entry or makes the view
+  // file for the remote one.
+  temporaryFilesInDir();
+  CommandWords started;
+  platform::RecordProgramStarts([&](const CommandWords& argv) {
+    started = argv;
+    return true;
+  });
   struct Case {
     uint16_t dblclk;
     int list;
-    int reached;  // the command the double click became; 0 for the buttons only
+    const char* reached;  // what the double click became; "" for the buttons only
   } cases[] = {
-      {0, kRemoteFileListCommand, kReceiveFilesCommand}, {1, kRemoteFileListCommand, kRemoteViewCommand},
-      {2, kRemoteFileListCommand, 0},                    {0, kLocalFileListCommand, kSendFilesCommand},
-      {1, kLocalFileListCommand, kLocalViewCommand},     {2, kLocalFileListCommand, 0},
+      {0, kRemoteFileListCommand, "Enter remote file name:"}, {1, kRemoteFileListCommand, "view file"},
+      {2, kRemoteFileListCommand, ""},                        {0, kLocalFileListCommand, "Enter local file name:"},
+      {1, kLocalFileListCommand, "viewer"},                   {2, kLocalFileListCommand, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list * 10 + c.dblclk);
-    settings.DBLCLK = c.dblclk;
-    shellState.lastUnbuiltCommand = 0;
+    ResetFilePanes();
+    ResetMultiFileTransfer();
+    started.clear();
+    fake.prompts.clear();
     fake.enabled.clear();
-    DispatchCommand(c.list, kListDoubleClick);
-    EXPECT_EQ(shellState.lastUnbuiltCommand, c.reached);
-    if (c.reached == 0) {
-      EXPECT_FALSE(fake.enabled.empty());
+    settings.DBLCLK = c.dblclk;
+    std::string reached = c.reached;
+    if (reached == "viewer" || reached == "view file") {
+      FilePane& pane = reached == "viewer" ? localPane : remotePane;
+      pane.fileList.addString("a");
+      pane.fileList.setSel(true, 0);
+      pane.fileList.setCurSel(0);
     }
+    DispatchCommand(c.list, kListDoubleClick);
+    EXPECT_EQ(fake.prompts.empty() ? "" : fake.prompts.back().question,
+              reached.starts_with("Enter") ? reached : "");
+    EXPECT_EQ(started.size(), reached == "viewer" ? 2u : 0u);
+    bool viewFile = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      viewFile |= e.path().filename().string().starts_with(kViewFilePrefix);
+    EXPECT_EQ(viewFile, reached == "view file");
+    EXPECT_FALSE(fake.enabled.empty());
   }
+  platform::RecordProgramStarts({});
+  ResetMultiFileTransfer();
 }
 
 TEST_F(CommandDispatchTest, ADirectoryDoubleClickTakesTheMaskAnyOtherNotificationTheButtons) {

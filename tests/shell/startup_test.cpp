@@ -122,7 +122,7 @@ TEST_F(StartupTest, SettingsAreReadWithTheirDefaults) {
   }
   LoadProgramSettings({});
   EXPECT_EQ(settings.MAILADDR, "");
-  EXPECT_EQ(settings.VIEWER, "notepad");
+  EXPECT_EQ(settings.VIEWER, "xdg-open");
   EXPECT_EQ(settings.VERBOSE, 0);
   EXPECT_EQ(settings.HASH, 1);
   EXPECT_EQ(settings.BELL, 1);

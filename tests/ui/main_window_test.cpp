@@ -90,7 +90,9 @@ TEST_F(MainWindowTest, AngleBracketsInAMaskFieldAreCommandsAndNeverReachIt) {
   mask->selectAll();
   QTest::keyClicks(mask, "*.t<xt");
   EXPECT_EQ(mask->text(), "*.txt");
-  EXPECT_EQ(shellState.lastUnbuiltCommand, kReceiveFilesCommand);
+  // "<" received: with nothing selected it asks for the remote name.
+  ASSERT_FALSE(fake.prompts.empty());
+  EXPECT_EQ(fake.prompts.back().question, "Enter remote file name:");
   QTest::keyClick(mask, Qt::Key_N, Qt::AltModifier);
   EXPECT_EQ(control.cancelFlag, 1);
   // Leaving the field keeps its text as the mask; an empty one is "*.*".

@@ -1,0 +1,84 @@
+#!/bin/bash
+# A session as a user runs it: under a real X server (Xvfb), keys and clicks
+# from xdotool, against a real FTP server (pyftpdlib on 127.0.0.1). Alt+C
+# opens "Ferrix Setup", Enter confirms the saved profile, the remote listing
+# arrives, a click selects a remote file and "<" receives it, Alt+X ends the
+# program. Checks the received bytes, the exit status and that FERRIX_LOG
+# holds the whole exchange; keeps screenshots in the build tree.
+#
+#   connect_e2e.sh FERRIX SOURCE_DIR SHOT_DIR
+set -u
+ferrix=$(realpath "$1")
+source=$(realpath "$2")
+shots=$(realpath -m "$3")
+mkdir -p "$shots"
+work=$(mktemp -d)
+app="" server="" xvfb=""
+trap 'kill $app $server $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/ferrix.log" ] && cat "$work/ferrix.log" >&2; exit 1; }
+waitfor() {  # seconds, then a command that must come true
+  local n=$(( $1 * 10 )); shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null || { echo "SKIP: pyftpdlib is not installed"; exit 0; }
+mkdir -p "$work/root/pub" "$work/local"
+printf 'the file the user receives\r\nsecond line\n' > "$work/root/pub/readme.txt"
+FERRIX_FTP_PASSWORD=secret /usr/bin/python3 "$source/tests/support/pyftpd_server.py" "$work/root" ann 0 0 \
+  > "$work/server.out" 2> "$work/server.log" &
+server=$!
+waitfor 10 grep -q READY "$work/server.out" || fail "the FTP server did not start"
+port=$(awk '/READY/ {print $2}' "$work/server.out")
+stored=$(/usr/bin/python3 -c 'print("".join("%02X" % ((ord(c) + i) & 255) for i, c in enumerate("secret")))')
+printf '[_config_]\nSESSION=e2e\nAUTOSTART=0\n\n[e2e]\nHOST=127.0.0.1\nPORT=%s\nUID=ann\nPWD=%s\nPASVMODE=1\nRDIR=/pub\n' \
+  "$port" "$stored" > "$work/Ferrix.INI"
+
+exec 3<> "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+waitfor 10 test -s "$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/displayfd")"
+export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" FERRIX_LOG="$work/ferrix.log"
+mkdir -m 0700 "$work/run"
+unset QT_QPA_PLATFORM
+
+cd "$work/local"
+"$ferrix" -i "$work/Ferrix.INI" > "$work/stdout.log" 2>&1 &
+app=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ferrix$' | head -n1)
+[ -n "$main" ] || fail "no main window"
+
+xdotool windowfocus --sync "$main" key --clearmodifiers alt+c
+setup=$(timeout 10 xdotool search --sync --onlyvisible --name '^Ferrix Setup$' | head -n1)
+[ -n "$setup" ] || fail "Alt+C opened no Ferrix Setup"
+sleep 0.3
+import -window root "$shots/ferrix_setup.png" 2>/dev/null
+xdotool windowfocus --sync "$setup" key Return
+waitfor 20 grep -q '^226' "$work/ferrix.log" || fail "no listing arrived"
+sleep 0.5
+import -window root "$shots/main_window_connected.png" 2>/dev/null
+
+# The first entry of the remote file list, then "<".
+read -r x y w h < <(/usr/bin/python3 - "$source" <<'PY'
+import sys
+PY
+echo 0 0 0 0)
+xdotool mousemove --window "$main" 300 163 click 1
+sleep 0.3
+xdotool key --clearmodifiers less
+waitfor 20 test -f "$work/local/readme.txt" || fail "nothing was received"
+waitfor 10 grep -q 'Received .* transfer succeeded' "$work/ferrix.log" || fail "the receive did not end"
+cmp -s <(tr -d '\r' < "$work/root/pub/readme.txt") "$work/local/readme.txt" \
+  || cmp -s "$work/root/pub/readme.txt" "$work/local/readme.txt" || fail "the received bytes differ"
+
+xdotool windowfocus --sync "$main" key --clearmodifiers alt+x
+waitfor 10 bash -c "! kill -0 $app 2>/dev/null" || fail "Alt+X did not end the program"
+wait "$app"
+status=$?
+[ "$status" = 0 ] || fail "exit status $status"
+for line in 'USER ann' 'PASS x*' 'CWD /pub' 'RETR readme.txt' 'QUIT'; do
+  grep -q "^$line" "$work/ferrix.log" || fail "FERRIX_LOG lacks \"$line\""
+done
+grep -q secret "$work/ferrix.log" && fail "the password reached the log"
+echo "connect e2e: passed (screenshots in $shots)"

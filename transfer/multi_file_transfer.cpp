@@ -1,0 +1,258 @@
+#include "transfer/multi_file_transfer.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "ftp/control_connection.h"
+#include "listing/file_pane.h"
+#include "listing/local_pane.h"
+#include "listing/remote_listing.h"
+#include "platform/blocking_wait.h"
+#include "platform/local_files.h"
+#include "platform/start_program.h"
+#include "shell/prompts.h"
+#include "transfer/receive.h"
+#include "transfer/send.h"
+#include "transfer/transfer_mode.h"
+#include "transfer/transfer_progress.h"
+
+namespace {
+
+// A temporary file of ours, and the viewer last started on it (0: none).
+struct TemporaryFile {
+  std::string path;
+  pid_t viewer = 0;
+};
+
+struct MultiFileState {
+  std::vector<TemporaryFile> temporaryFiles;
+  std::string viewFile;  // the one the remote view receives into
+  bool removalAtExit = false;
+};
+MultiFileState state;
+
+TemporaryFile* FindTemporaryFile(const std::string& path) {
+  auto it = std::find_if(state.temporaryFiles.begin(), state.temporaryFiles.end(),
+                         [&](const TemporaryFile& f) { return f.path == path; });
+  return it == state.temporaryFiles.end() ? nullptr : &*it;
+}
+
+bool StillViewed(const TemporaryFile& f) { return f.viewer != 0 && platform::ProgramRunning(f.viewer); }
+
+// The view file is reused, unless a viewer still shows its last contents:
+// that file stays with its viewer and the next view gets a new one.
+std::string ViewFile() {
+  TemporaryFile* f = state.viewFile.empty() ? nullptr : FindTemporaryFile(state.viewFile);
+  if (!f || StillViewed(*f) || !platform::FileExists(f->path)) state.viewFile = MakeTemporaryFile(kViewFilePrefix);
+  return state.viewFile;
+}
+
+void Yield() { winsock::CurrentBlockingWait().yield(); }
+
+// Programs are started with an absolute path, so that a name beginning with
+// "-" reaches them as a file and never as an option.
+std::string AbsoluteLocalPath(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return platform::CurrentDirectory() + "/" + name;
+}
+
+std::string NameOfPath(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ASCII letters only: the bytes of a UTF-8 name stay as they are.
+std::string LowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+int SendLocalFileAs(const std::string& localPath, std::string target, unsigned number, unsigned count) {
+  if (settings.PROMPT) {
+    promptHelpTopic = kRemoteNameHelpTopic;
+    if (PromptForText(&target, "Enter remote file name for %s:", localPath.c_str()) != 1) {
+      LogLine("cancelled");
+      return 2;
+    }
+  }
+  std::string command = "STOR " + target;
+  LogPrintf("sending %s as %s (%u of %u)", localPath.c_str(), target.c_str(), number, count);
+  return SendFromFile(control.controlSocket, command, localPath.c_str(), TransferModeLetter());
+}
+
+// The selected entries of a file list in list order, at most a batch.
+std::vector<std::string> SelectedNames(const ListBox& list) {
+  std::vector<std::string> names;
+  for (int index : list.selectedItems(kMaxSelectedItems)) names.push_back(ListEntryName(list, index));
+  return names;
+}
+
+void ViewOrRunLocal(FileAction action) {
+  int current = localPane.fileList.curSel();
+  if (current < 0) return;
+  std::string path = AbsoluteLocalPath(ListEntryName(localPane.fileList, current));
+  action == FileAction::View ? StartViewer(path) : RunWithAssociation(path);
+}
+
+void ViewOrRunRemote(FileAction action) {
+  int current = remotePane.fileList.curSel();
+  if (remotePane.fileList.selCount() == 0 || current < 0) return;
+  std::string name = ListEntryName(remotePane.fileList, current);
+  std::string command = "RETR " + name;
+  if (action == FileAction::View) {
+    uint16_t savedAmode = settings.AMODE;
+    settings.AMODE = 0;
+    std::string path = ViewFile();
+    if (path.empty()) {
+      LogLine("can't make a temporary file for viewing");
+    } else if (ReceiveToFile(control.controlSocket, command, path.c_str(), 'A') == 2) {
+      StartViewer(path);
+    }
+    settings.AMODE = savedAmode;
+  } else {
+    std::string localName;
+    MakeUniqueLocalName(localName, name);
+    // The random part leads, so the document keeps its own name's extension
+    // for the opener.
+    std::string path = MakeTemporaryFile(kRunFilePrefix, "-" + localName);
+    if (path.empty()) {
+      LogLine("can't make a temporary file for opening");
+    } else {
+      LogPrintf("receiving %s as %s", name.c_str(), path.c_str());
+      if (ReceiveToFile(control.controlSocket, command, path.c_str(), 'I') == 2) RunWithAssociation(path);
+    }
+  }
+  FillLocalPane();
+}
+
+}  // namespace
+
+std::string MakeTemporaryFile(const char* prefix, const std::string& suffix) {
+  std::string path = platform::GetTempFileName(prefix, suffix);
+  if (path.empty()) return path;
+  state.temporaryFiles.push_back({path, 0});
+  if (!state.removalAtExit) {
+    state.removalAtExit = true;
+    std::atexit(RemoveTemporaryFiles);
+  }
+  return path;
+}
+
+int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count) {
+  std::string localName;
+  MakeUniqueLocalName(localName, remoteName);
+  if (settings.PROMPT) {
+    promptHelpTopic = kLocalNameHelpTopic;
+    if (PromptForText(&localName, "Enter local file name for %s:", remoteName.c_str()) != 1) {
+      LogLine("cancelled");
+      return 2;
+    }
+  }
+  transferProgress.expectedSize = 0;
+  LogPrintf("receiving %s as %s (%u of %u)", remoteName.c_str(), localName.c_str(), number, count);
+  std::string command = "RETR " + remoteName;
+  return ReceiveToFile(control.controlSocket, command, localName.c_str(), TransferModeLetter());
+}
+
+int SendLocalFile(const std::string& localPath, unsigned number, unsigned count) {
+  return SendLocalFileAs(localPath, NameOfPath(localPath), number, count);
+}
+
+void SendSelectedFiles() {
+  std::vector<std::string> names = SelectedNames(localPane.fileList);
+  if (names.empty()) {
+    promptHelpTopic = kLocalNameHelpTopic;
+    std::string answer;
+    if (PromptForText(&answer, "Enter local file name:") != 1) return;
+    if (SendLocalFile(answer, 1, 1) != 2) return;
+  } else {
+    const auto count = static_cast<unsigned>(names.size());
+    for (unsigned i = 0; i < count; ++i) {
+      if (SendLocalFile(names[i], i + 1, count) != 2) break;
+      Yield();
+    }
+  }
+  if (settings.DOUPDATE) RefreshRemoteListing();
+}
+
+void ReceiveSelectedFiles() {
+  std::vector<std::string> names = SelectedNames(remotePane.fileList);
+  if (names.empty()) {
+    promptHelpTopic = kRemoteNameHelpTopic;
+    std::string answer;
+    if (PromptForText(&answer, "Enter remote file name:") == 1 && ReceiveRemoteFile(answer, 1, 1) == 2)
+      AddFileEntry(localPane, answer);
+    return;
+  }
+  const auto count = static_cast<unsigned>(names.size());
+  for (unsigned i = 0; i < count; ++i) {
+    if (ReceiveRemoteFile(names[i], i + 1, count) != 2) break;
+    AddFileEntry(localPane, names[i]);
+    Yield();
+  }
+  FillLocalPane();
+}
+
+void SendDroppedFiles(const CommandWords& paths) {
+  if (!control.connected) {
+    LogLine("NOT CONNECTED!! File(s) ignored.");
+    return;
+  }
+  if (control.busyCount > 0) {
+    LogLine("Busy!! File(s) ignored.");
+    return;
+  }
+  const auto count = static_cast<unsigned>(paths.size());
+  for (unsigned i = 0; i < count; ++i)
+    if (SendLocalFileAs(paths[i], LowerCase(NameOfPath(paths[i])), i + 1, count) != 2) break;
+  if (settings.DOUPDATE) RefreshRemoteListing();
+}
+
+void ViewOrRunFile(PaneSide side, FileAction action) {
+  side == PaneSide::Local ? ViewOrRunLocal(action) : ViewOrRunRemote(action);
+  UpdatePaneButtons();
+}
+
+int StartViewer(const std::string& path) {
+  pid_t pid = 0;
+  if (!platform::StartProgram(SplitCommandWords(settings.VIEWER), path, &pid)) {
+    LogPrintf("can't start viewer %s", settings.VIEWER.c_str());
+    return 0;
+  }
+  if (TemporaryFile* f = FindTemporaryFile(path)) f->viewer = pid;
+  return 1;
+}
+
+int RunWithAssociation(const std::string& path) {
+  pid_t pid = 0;
+  if (!platform::StartProgram({kDesktopOpener}, path, &pid)) {
+    LogPrintf("can't start %s", kDesktopOpener);
+    return 0;
+  }
+  if (TemporaryFile* f = FindTemporaryFile(path)) f->viewer = pid;
+  return 1;
+}
+
+void RemoveTemporaryFiles() {
+  std::erase_if(state.temporaryFiles, [](const TemporaryFile& f) {
+    if (StillViewed(f)) return false;
+    std::remove(f.path.c_str());
+    return true;
+  });
+  if (!FindTemporaryFile(state.viewFile)) state.viewFile.clear();
+}
+
+void ResetMultiFileTransfer() {
+  RemoveTemporaryFiles();
+  bool registered = state.removalAtExit;
+  state = MultiFileState{};
+  state.removalAtExit = registered;
+}
