@@ -9,20 +9,12 @@
 set -u
 ferrix=$(realpath "$1")
 work=$(mktemp -d)
-app=""
+app="" xvfb=""
 trap '[ -n "$app" ] && kill $app 2>/dev/null; kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-  display=$(head -n1 "$work/displayfd" 2>/dev/null)
-  [ -n "$display" ] && break
-  sleep 0.1
-done
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY=":$display"
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY FERRIX_LOG
 mkdir -m 0700 "$work/home" "$work/cwd" "$work/xdg" "$work/run" "$work/tmp"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
@@ -41,14 +33,7 @@ run_and_close() {
   for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
     [ "$w" = "$main" ] || xdotool windowfocus --sync "$w" key --clearmodifiers Escape 2>/dev/null
   done
-  xdotool windowfocus --sync "$main" key --clearmodifiers alt+x
-  for _ in $(seq 100); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app" 2>/dev/null && fail "Alt+X did not end the program"
-  wait "$app"
-  status=$?
+  close_with_alt_x "$main" "$app"
   app=""
   [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
 }

@@ -2,40 +2,22 @@
 // the built program run as a process, judged by what it writes to standard
 // output and standard error and by its exit status. Lines the transfer
 // already takes must keep their meaning next to them.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ferrix_version.h"
-
-extern char** environ;
+#include "tests/support/program_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ftptest::ProgramRun;
 
 const std::string kProgram = std::string(FERRIX_BINARY_DIR) + "/app/ferrix";
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
 
 class ProgramOptionsProcessTest : public ::testing::Test {
  protected:
@@ -54,42 +36,15 @@ class ProgramOptionsProcessTest : public ::testing::Test {
   }
 
   // No display, a home of its own; "@INI" in a word stands for the test's INI file.
-  Outcome ferrix(std::vector<std::string> args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view v = *e;
-      if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("QT_QPA_PLATFORM=") ||
-          v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("FERRIX_LOG="))
-        continue;
-      env.emplace_back(v);
-    }
+  ProgramRun ferrix(std::vector<std::string> args) {
+    std::vector<std::string> env = ftptest::EnvironmentWithout(
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=", "XDG_", "FERRIX_LOG="});
     env.push_back("HOME=" + dir_);
     env.push_back("XDG_RUNTIME_DIR=" + dir_ + "/runtime");
     for (std::string& a : args)
       if (a == "@INI") a = dir_ + "/test.ini";
-    args.insert(args.begin(), kProgram);
-    std::vector<char*> av, ev;
-    for (auto& a : args) av.push_back(a.data());
-    av.push_back(nullptr);
-    for (auto& e : env) ev.push_back(e.data());
-    ev.push_back(nullptr);
-
-    const std::string outPath = dir_ + "/out.txt", errPath = dir_ + "/err.txt";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    Outcome run;
-    if (::posix_spawn(&pid, kProgram.c_str(), &files, nullptr, av.data(), ev.data()) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&files);
-    run.out = readAll(outPath);
-    run.err = readAll(errPath);
+    ProgramRun run = ftptest::RunProgram(kProgram, args, env, dir_, dir_);
+    EXPECT_FALSE(run.timedOut) << "ferrix did not end";
     return run;
   }
 
@@ -135,7 +90,7 @@ TEST_F(ProgramOptionsProcessTest, AnswersAndTheirStreams) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    Outcome run = ferrix(c.args);
+    ProgramRun run = ferrix(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(contains(run.out, usage), c.usageOn == Out) << run.out;
     EXPECT_EQ(contains(run.err, usage), c.usageOn == Err) << run.err;
