@@ -4,6 +4,7 @@
 // A transfer named on the command line runs behind the minimised window and
 // ends the program with its status (0 only when it succeeded).
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   info = ProgramInfoFor(ProgramArguments(argc, argv));
   if (info.kind != ProgramInfoKind::None) return answer(info);
+  // The desktop entry and the icon an installation puts in the icon theme.
+  QGuiApplication::setDesktopFileName(QStringLiteral("ferrix"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ferrix")));
   QtServices services;
   InstallEngineHooks();
 
