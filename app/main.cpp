@@ -4,6 +4,7 @@
 // A transfer named on the command line runs behind the minimised window and
 // ends the program with its status (0 only when it succeeded).
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,6 +36,11 @@ void reportStartup(const StartupPlan& plan) {
   std::printf("No display: the main window needs one; ending.\n");
 }
 
+int answer(const ProgramInfo& info) {
+  std::fputs(info.text.c_str(), info.toStandardError ? stderr : stdout);
+  return info.exitStatus;
+}
+
 void show(MainWindow& window, StartShow how) {
   switch (how) {
     case StartShow::Minimized:
@@ -52,8 +58,17 @@ void show(MainWindow& window, StartShow how) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version need no display, so they are answered before Qt
+  // starts; an unknown option only once Qt has taken its own options out.
+  ProgramInfo info = ProgramInfoFor(ProgramArguments(argc, argv));
+  if (info.kind == ProgramInfoKind::Help || info.kind == ProgramInfoKind::Version) return answer(info);
   ChooseOffscreenWithoutDisplay();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
+  info = ProgramInfoFor(ProgramArguments(argc, argv));
+  if (info.kind != ProgramInfoKind::None) return answer(info);
+  // The desktop entry and the icon an installation puts in the icon theme.
+  QGuiApplication::setDesktopFileName(QStringLiteral("ferrix"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ferrix")));
   QtServices services;
   InstallEngineHooks();
 

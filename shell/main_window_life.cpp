@@ -26,7 +26,10 @@ void OnMainWindowCreated() {
 void OnMainWindowClosing() { CloseSessionSockets(); }
 
 void OnMainWindowDestroyed() {
-  WriteConfigString("SESSION", currentProfile.profileName.c_str());
+  // Written only when it changes the file, so that a run that saved nothing
+  // leaves no INI file behind.
+  const std::string& session = currentProfile.profileName;
+  if (ReadConfigString("SESSION", "", session.size() + 2) != session) WriteConfigString("SESSION", session.c_str());
   if (!listingCache.listingFile.empty()) std::remove(listingCache.listingFile.c_str());
   RemoveDirectoryViewFiles();
   panePort().acceptDroppedFiles(false);

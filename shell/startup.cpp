@@ -14,6 +14,7 @@
 #include "platform/winsock.h"
 #include "profiles/session_profile.h"
 #include "ports/prompt_port.h"
+#include "transfer/command_line_transfer.h"
 
 StartupState startup;
 
@@ -42,6 +43,13 @@ constexpr StartupSetting kStartupSettings[] = {
 
 bool isOption(std::string_view s, char letter) {
   return s.size() >= 2 && s[0] == '-' && (s[1] == letter || s[1] == letter - 'a' + 'A');
+}
+
+// A line the command-line transfer takes: "-ask", or one that names a
+// host and path.
+bool isTransferLine(const CommandWords& words) {
+  TransferRequest request;
+  return AsksForTransferLine(words) || ParseTransferLine(words, request) == TransferLineResult::Ok;
 }
 
 std::string underDirectory(const std::string& dir, const std::string& name) {
@@ -117,9 +125,8 @@ void SetDialogBaseUnits(uint16_t x, uint16_t y) {
   startup.baseUnitY = unitY = y;
 }
 
-CommandWords LoadProgramSettings(const CommandWords& words) {
-  clearStartupProfile();
-
+StartupOptions ParseStartupOptions(const CommandWords& words) {
+  StartupOptions options;
   // The word behind an option is its value (the option word itself is
   // skipped whole, "-ifoo" too).
   auto rest = words.begin();
@@ -128,15 +135,26 @@ CommandWords LoadProgramSettings(const CommandWords& words) {
     return rest == words.end() ? std::string() : *rest++;
   };
   if (rest != words.end() && isOption(*rest, 'i')) {
-    takeIniOption(takeValue());
+    options.iniGiven = true;
+    options.iniFile = takeValue();
+  }
+  if (rest != words.end() && isOption(*rest, 'p')) options.profile = takeValue();
+  options.rest.assign(rest, words.end());
+  return options;
+}
+
+CommandWords LoadProgramSettings(const CommandWords& words) {
+  clearStartupProfile();
+  StartupOptions options = ParseStartupOptions(words);
+  if (options.iniGiven) {
+    takeIniOption(options.iniFile);
   } else {
     iniPath = LocateProgramFile("Ferrix.INI");
   }
   helpPath = LocateProgramFile("Ferrix.hlp");
   extPath = LocateProgramFile("Ferrix.EXT");
 
-  std::string profileName;
-  if (rest != words.end() && isOption(*rest, 'p')) profileName = takeValue().substr(0, kMaxProfileText);
+  std::string profileName = options.profile.substr(0, kMaxProfileText);
   if (profileName.empty()) {
     const SettingDef* session = FindSetting("SESSION");
     LoadConfigSetting(*session);
@@ -146,7 +164,47 @@ CommandWords LoadProgramSettings(const CommandWords& words) {
 
   readStartupSettings();
   LoadSessionProfile(currentProfile);
-  return CommandWords(rest, words.end());
+  return std::move(options.rest);
+}
+
+const char* const kProgramUsage =
+    "Usage: ferrix [-i INI_FILE] [-p PROFILE]\n"
+    "       ferrix [-i INI_FILE] [-p PROFILE] HOST:PATH [local:PATH] [-ascii]\n"
+    "       ferrix [-i INI_FILE] [-p PROFILE] local:PATH HOST:PATH [-ascii]\n"
+    "       ferrix [-i INI_FILE] [-p PROFILE] -ask\n"
+    "       ferrix --help | --version\n"
+    "\n"
+    "Without a transfer, opens the main window. With one, receives HOST:PATH (into\n"
+    "PATH's name, or local:PATH) or sends local:PATH, and ends: status 0 only when\n"
+    "the transfer succeeded. HOST may be a saved profile's name; HOST:PATH may also\n"
+    "be written ftp://HOST/PATH, file://HOST/PATH or //HOST/PATH.\n"
+    "\n"
+    "  -i INI_FILE   the settings file (else Ferrix.INI in the current directory,\n"
+    "                the program's directory or $XDG_CONFIG_HOME/ferrix)\n"
+    "  -p PROFILE    the start-up profile (else the SESSION setting)\n"
+    "  -ascii        transfer in ASCII (else binary)\n"
+    "  -ask          ask for the transfer line\n"
+    "\n"
+    "See ferrix(1).\n";
+
+ProgramInfo ProgramInfoFor(const CommandWords& words) {
+  const CommandWords rest = ParseStartupOptions(words).rest;
+  ProgramInfo info;
+  if (rest.size() != 1) return info;
+  const std::string& word = rest.front();
+  if (word == "--help" || word == "-h") {
+    info.kind = ProgramInfoKind::Help;
+    info.text = kProgramUsage;
+  } else if (word == "--version") {
+    info.kind = ProgramInfoKind::Version;
+    info.text = std::string(kProgramName) + " " + kProgramVersion + "\n";
+  } else if (word.starts_with('-') && !isTransferLine(rest)) {
+    info.kind = ProgramInfoKind::BadOption;
+    info.exitStatus = 2;
+    info.toStandardError = true;
+    info.text = "ferrix: unknown option \"" + word + "\"\n" + kProgramUsage;
+  }
+  return info;
 }
 
 WindowPlacement ParseWindowPlacement(std::string_view loc, WindowPlacement p) {

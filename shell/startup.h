@@ -45,10 +45,33 @@ struct StartupPlan {
 // WSAStartup; on failure a message box with the error text, and its code.
 int StartWinsock();
 void SetDialogBaseUnits(uint16_t x, uint16_t y);
-// The options "-i" (only as the first word) and "-p", the program files, the
-// settings of _config_ and the start-up profile; returns the words that
-// follow the options.
+// The options "-i" (only as the first word) and "-p" (-I, -P too), each
+// followed by its value, and the words behind them.
+struct StartupOptions {
+  bool iniGiven = false;
+  std::string iniFile;  // the word behind -i; empty when none followed
+  std::string profile;  // the word behind -p, empty when none
+  CommandWords rest;
+};
+StartupOptions ParseStartupOptions(const CommandWords& words);
+// The options, the program files, the settings of _config_ and the start-up
+// profile; returns the words that follow the options.
 CommandWords LoadProgramSettings(const CommandWords& words);
+
+// What the program answers without starting: "--help" or "-h" (the usage on
+// standard output, status 0), "--version" (name and version, status 0), and
+// any other single word beginning with "-" that is no transfer (the usage on
+// standard error, status 2). Each only as the whole rest behind the options,
+// so every transfer line keeps its meaning.
+enum class ProgramInfoKind { None, Help, Version, BadOption };
+struct ProgramInfo {
+  ProgramInfoKind kind = ProgramInfoKind::None;
+  int exitStatus = 0;
+  bool toStandardError = false;
+  std::string text;
+};
+ProgramInfo ProgramInfoFor(const CommandWords& words);
+extern const char* const kProgramUsage;
 // LOC's four comma-separated numbers over the given placement; parts that are
 // missing or hold no number keep what they had.
 WindowPlacement ParseWindowPlacement(std::string_view loc, WindowPlacement placement);

@@ -69,6 +69,14 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && ::strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
+}  // namespace
+
+bool AsksForTransferLine(const CommandWords& words) {
+  return !words.empty() && startsWithNoCase(words.front(), "-ask");
+}
+
+namespace {
+
 // The transfer's boxes and log watch, for as long as it runs.
 class PortScope {
  public:
@@ -217,7 +225,7 @@ int CommandLineTransfer(const CommandWords& commandLine) {
   prepareSession();
 
   CommandWords words = commandLine;
-  if (!words.empty() && startsWithNoCase(words.front(), "-ask")) {
+  if (AsksForTransferLine(words)) {
     promptHelpTopic = kHelpCommandLine;
     inputText.clear();
     if (PromptForText(nullptr, "%s", "Enter command line:") != 1) return 0;

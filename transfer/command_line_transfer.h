@@ -40,6 +40,9 @@ TransferLineResult ParseTransferLine(const CommandWords& words, TransferRequest&
 // A typed line, split into words as a shell splits it.
 TransferLineResult ParseTransferLine(std::string_view line, TransferRequest& request);
 
+// A line that begins with "-ask" (in any case): the line is asked for.
+bool AsksForTransferLine(const CommandWords& words);
+
 // Runs the command-line transfer: prepares the session, logs on (at most
 // 1 + kCommandLineRetries attempts), transfers the file and closes the
 // connection. 1 when the transfer succeeded, else 0.

@@ -13,17 +13,8 @@ work=$(mktemp -d)
 trap 'kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A display of our own: Xvfb picks a free number and tells it.
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-  display=$(head -n1 "$work/displayfd" 2>/dev/null)
-  [ -n "$display" ] && break
-  sleep 0.1
-done
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY=":$display"
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work"
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -m 0700 "$work/run"
 unset QT_QPA_PLATFORM
@@ -50,14 +41,7 @@ for _ in $(seq 50); do
 done
 xdotool search --onlyvisible --name '^Message Log$' > /dev/null 2>&1 && fail "the Message Log window did not close"
 
-xdotool windowfocus --sync "$main" key --clearmodifiers alt+x
-for _ in $(seq 100); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "Alt+X did not end the program"
-wait "$app"
-status=$?
+close_with_alt_x "$main" "$app"
 [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/ferrix.log")"
 grep -qx 'SESSION=e2e' "$work/Ferrix.INI" || fail "SESSION not written: $(cat "$work/Ferrix.INI")"
 echo "main window e2e: passed (screenshots in $shots)"

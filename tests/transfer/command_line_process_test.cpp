@@ -2,27 +2,20 @@
 // process on the offscreen platform against real FTP servers, judged by its
 // exit status, its standard error, the files on both sides and the log that
 // FERRIX_LOG names.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "profiles/session_profile.h"
+#include "tests/support/program_process.h"
 #include "tests/support/real_ftp_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,12 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = std::string(FERRIX_BINARY_DIR) + "/app/ferrix";
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string readAll(const std::string& path) { return ftptest::ReadWholeFile(path); }
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -89,57 +77,15 @@ class CommandLineProcessTest : public ::testing::Test {
   // Runs the program in the work directory, offscreen, with a safety limit
   // that only a hung program reaches.
   ProcessResult ferrix(const std::vector<std::string>& args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view v = *e;
-      if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("QT_QPA_PLATFORM=") ||
-          v.starts_with("FERRIX_LOG=") || v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("XDG_RUNTIME_DIR="))
-        continue;
-      env.emplace_back(v);
-    }
+    std::vector<std::string> env = ftptest::EnvironmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                                                                "FERRIX_LOG=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR="});
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("FERRIX_LOG=" + logPath_);
     env.push_back("XDG_CONFIG_HOME=" + dir_ + "/config");
     env.push_back("XDG_RUNTIME_DIR=" + dir_ + "/runtime");
-
-    std::vector<std::string> argv{kProgram};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> av, ev;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    for (auto& e : env) ev.push_back(e.data());
-    ev.push_back(nullptr);
-
-    const std::string errPath = dir_ + "/stderr.txt";
-    const std::string workDir = dir_ + "/work";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int out = ::open("/dev/null", O_WRONLY);
-      int in = ::open("/dev/null", O_RDONLY);
-      if (err < 0 || out < 0 || in < 0 || ::chdir(workDir.c_str()) != 0) ::_exit(127);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::execve(kProgram.c_str(), av.data(), ev.data());
-      ::_exit(127);
-    }
-    ProcessResult run;
-    if (pid < 0) return run;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "ferrix did not end";
-        return run;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.err = readAll(errPath);
-    return run;
+    ftptest::ProgramRun run = ftptest::RunProgram(kProgram, args, env, dir_ + "/work", dir_);
+    if (run.timedOut) ADD_FAILURE() << "ferrix did not end";
+    return ProcessResult{run.status, run.err};
   }
 
   std::string work(const std::string& name) const { return dir_ + "/work/" + name; }
