@@ -31,14 +31,11 @@ server=$!
 waitfor 10 grep -q READY "$work/server.out" || fail "the FTP server did not start"
 port=$(awk '/READY/ {print $2}' "$work/server.out")
 stored=$(/usr/bin/python3 -c 'print("".join("%02X" % ((ord(c) + i) & 255) for i, c in enumerate("secret")))')
-printf '[_config_]\nSESSION=e2e\nAUTOSTART=0\n\n[e2e]\nHOST=127.0.0.1\nPORT=%s\nUID=ann\nPWD=%s\nPASVMODE=1\nRDIR=/pub\n' \
+printf '[_config_]\nSESSION=e2e\nAUTOSTART=0\n\n[e2e]\nHOST=127.0.0.1\nPORT=%s\nUID=ann\nPWD=%s\nPASVMODE=1\nDIR=/pub\n' \
   "$port" "$stored" > "$work/Ferrix.INI"
 
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-waitfor 10 test -s "$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/displayfd")"
+source "$source/tests/support/xvfb.sh"
+start_xvfb "$work"
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" FERRIX_LOG="$work/ferrix.log"
 mkdir -m 0700 "$work/run"
 unset QT_QPA_PLATFORM
@@ -59,12 +56,9 @@ waitfor 20 grep -q '^226' "$work/ferrix.log" || fail "no listing arrived"
 sleep 0.5
 import -window root "$shots/main_window_connected.png" 2>/dev/null
 
-# The first entry of the remote file list, then "<".
-read -r x y w h < <(/usr/bin/python3 - "$source" <<'PY'
-import sys
-PY
-echo 0 0 0 0)
-xdotool mousemove --window "$main" 300 163 click 1
+# The first entry of the remote file list (at the default 500 x 440 its
+# first row is near x 280, y 152 of the window), then "<".
+xdotool mousemove --window "$main" 280 152 click 1
 sleep 0.3
 xdotool key --clearmodifiers less
 waitfor 20 test -f "$work/local/readme.txt" || fail "nothing was received"
@@ -72,10 +66,7 @@ waitfor 10 grep -q 'Received .* transfer succeeded' "$work/ferrix.log" || fail "
 cmp -s <(tr -d '\r' < "$work/root/pub/readme.txt") "$work/local/readme.txt" \
   || cmp -s "$work/root/pub/readme.txt" "$work/local/readme.txt" || fail "the received bytes differ"
 
-xdotool windowfocus --sync "$main" key --clearmodifiers alt+x
-waitfor 10 bash -c "! kill -0 $app 2>/dev/null" || fail "Alt+X did not end the program"
-wait "$app"
-status=$?
+close_with_alt_x "$main" "$app"
 [ "$status" = 0 ] || fail "exit status $status"
 for line in 'USER ann' 'PASS x*' 'CWD /pub' 'RETR readme.txt' 'QUIT'; do
   grep -q "^$line" "$work/ferrix.log" || fail "FERRIX_LOG lacks \"$line\""
