@@ -14,6 +14,7 @@
 #include "platform/timer_service.h"
 #include "platform/winsock.h"
 #include "ports/null_ports.h"
+#include "profiles/program_options.h"
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/prompts.h"
@@ -35,6 +36,7 @@ void ResetEngine() {
   ResetServerCaps();
   ResetLogon();
   ResetProfiles();
+  ResetProgramOptions();
   InstallTypedListing({});
   ResetListingState();
   ResetListingCache();

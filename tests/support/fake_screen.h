@@ -9,7 +9,7 @@
 
 #include "ports/null_ports.h"
 
-struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
+struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort, DialogPort {
   struct Prompt {
     PromptKind kind;
     std::string question;
@@ -42,6 +42,10 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
   std::vector<int> commands;  // sent to the main window
   int logWindowShown = 0;
   int mainWindowClosed = 0;
+  int aboutShown = 0;
+  int programOptionsRun = 0;
+  int programOptionsResult = 0;  // what the program options dialog answers
+  int relayouts = 0;
 
   void setNewestStatus(std::string_view t) override { newest = t; }
   void setPreviousStatus(std::string_view t) override { previous = t; }
@@ -87,11 +91,22 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
     return 1;
   }
 
+  int showAbout() override {
+    ++aboutShown;
+    return 1;
+  }
+  int runProgramOptions() override {
+    ++programOptionsRun;
+    return programOptionsResult;
+  }
+  void relayoutMainWindow() override { ++relayouts; }
+
   // Puts this in front of the engine for every port but progress.
   void install() {
     InstallStatusPort(this);
     InstallPanePort(this);
     InstallCommandPort(this);
     InstallPromptPort(this);
+    InstallDialogPort(this);
   }
 };
