@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort, DialogPort {
   int mainWindowClosed = 0;
   int aboutShown = 0;
   int programOptionsRun = 0;
-  int programOptionsResult = 0;  // what the program options dialog answers
+  // Plays the program options dialog; without it the dialog is cancelled.
+  std::function<int()> programOptionsDialog;
   int relayouts = 0;
 
   void setNewestStatus(std::string_view t) override { newest = t; }
@@ -97,7 +99,7 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort, DialogPort {
   }
   int runProgramOptions() override {
     ++programOptionsRun;
-    return programOptionsResult;
+    return programOptionsDialog ? programOptionsDialog() : 0;
   }
   void relayoutMainWindow() override { ++relayouts; }
 
