@@ -102,6 +102,7 @@ ProgramOptionsDialog::ProgramOptionsDialog(QWidget* owner)
     fontColumn->addWidget(r);
   }
   auto* clicks = new QGroupBox(QStringLiteral("&Double Click"), this);
+  for (QGroupBox* group : {fonts, clicks}) group->setAccessibleName(WithoutMnemonic(group->title()));
   auto* clickColumn = new QVBoxLayout(clicks);
   for (int i = 0; i < 3; ++i) {
     auto* r = new QRadioButton(QString::fromLatin1(kDoubleClickButtons[i]), clicks);
