@@ -123,7 +123,7 @@ void draw() {
   const char* name = "FERRIX";
   const int scale = 5, advance = 6 * scale;
   const int nameWidth = 6 * advance - scale;
-  for (int i = 0; name[i]; ++i) letter(name[i], (kWidth - nameWidth) / 2 + i * advance, 12, scale);
+  for (int i = 0; name[i]; ++i) letter(name[i], (kWidth - nameWidth) / 2 + i * advance, 20, scale);
 
   // The desktop computer on the left: a monitor on a stand.
   shadedBox(26, 78, 74, 54, kIron, kIronCount, 50, 20);
