@@ -44,7 +44,7 @@ uint16_t le16(const QByteArray& d, int at) { return qFromLittleEndian<uint16_t>(
 // The black frame the picture is drawn into.
 class PictureFrame : public QFrame {
  public:
-  PictureFrame(const DibPicture& picture, QWidget* parent) : QFrame(parent), picture_(picture) {
+  PictureFrame(const QImage& picture, QWidget* parent) : QFrame(parent), picture_(picture) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     QPalette black = palette();
@@ -55,16 +55,16 @@ class PictureFrame : public QFrame {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QFrame::paintEvent(event);
-    if (picture_.image.isNull()) return;
+    if (picture_.isNull()) return;
     const QRect inside = contentsRect();
-    const PicturePlacement at = PlacePicture(inside.size(), picture_.image.size());
+    const PicturePlacement at = PlacePicture(inside.size(), picture_.size());
     QPainter p(this);
-    p.drawImage(QPoint(inside.x() + at.destX, inside.y() + at.destY), picture_.image,
+    p.drawImage(QPoint(inside.x() + at.destX, inside.y() + at.destY), picture_,
                 QRect(at.sourceX, at.sourceY, at.width, at.height));
   }
 
  private:
-  const DibPicture& picture_;
+  const QImage picture_;  // shares the dialog's picture, with its colour table
 };
 
 QLabel* text(QWidget* parent, const QString& caption, const char* id, const QString& role = QString()) {
@@ -215,7 +215,7 @@ AboutDialog::AboutDialog(QWidget* owner)
   QFile resource(QString::fromLatin1(kPictureResource));
   if (resource.open(QIODevice::ReadOnly)) picture_ = ReadDib(resource.readAll());
 
-  auto* frame = new PictureFrame(picture_, this);
+  auto* frame = new PictureFrame(picture_.image, this);
   frame->setObjectName(QStringLiteral("951"));
   frame->setAccessibleName(QStringLiteral("Ferrix picture"));
   frame->setGeometry(units(kPictureFrame.x(), kPictureFrame.y(), kPictureFrame.width(), kPictureFrame.height()));
