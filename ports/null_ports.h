@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ports/command_port.h"
+#include "ports/dialog_port.h"
 #include "ports/pane_port.h"
 #include "ports/progress_port.h"
 #include "ports/prompt_port.h"
@@ -63,6 +64,13 @@ class NullProgressPort : public ProgressPort {
   void setProgressField(int, std::string_view) override {}
 };
 
+class NullDialogPort : public DialogPort {
+ public:
+  int showAbout() override { return 0; }
+  int runProgramOptions() override { return 0; }
+  void relayoutMainWindow() override {}
+};
+
 // A list view that draws nothing and measures every character as 8 pixels.
 class NullListBoxView : public ListBoxView {
  public:
@@ -89,4 +97,5 @@ inline void RemoveAllPorts() {
   InstallCommandPort(nullptr);
   InstallPromptPort(nullptr);
   InstallProgressPort(nullptr);
+  InstallDialogPort(nullptr);
 }

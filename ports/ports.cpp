@@ -8,12 +8,14 @@ NullPanePort nullPanes;
 NullCommandPort nullCommands;
 NullPromptPort nullPrompts;
 NullProgressPort nullProgress;
+NullDialogPort nullDialogs;
 
 PortSlot<StatusPort> statusSlot{nullStatus};
 PortSlot<PanePort> paneSlot{nullPanes};
 PortSlot<CommandPort> commandSlot{nullCommands};
 PortSlot<PromptPort> promptSlot{nullPrompts};
 PortSlot<ProgressPort> progressSlot{nullProgress};
+PortSlot<DialogPort> dialogSlot{nullDialogs};
 
 }  // namespace
 
@@ -27,3 +29,5 @@ PromptPort& promptPort() { return promptSlot.get(); }
 void InstallPromptPort(PromptPort* port) { promptSlot.install(port); }
 ProgressPort& progressPort() { return progressSlot.get(); }
 void InstallProgressPort(ProgressPort* port) { progressSlot.install(port); }
+DialogPort& dialogPort() { return dialogSlot.get(); }
+void InstallDialogPort(DialogPort* port) { dialogSlot.install(port); }

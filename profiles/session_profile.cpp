@@ -16,8 +16,6 @@ std::string mailAddress;
 
 namespace {
 
-constexpr uint16_t kMailAddressHelpTopic = 270;
-
 std::string readText(const std::string& section, const char* key, std::size_t fieldSize) {
   // A field of n bytes has always been read with a buffer of n - 1.
   return platform::GetPrivateProfileString(section, key, "", fieldSize - 1, iniPath);

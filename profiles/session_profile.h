@@ -10,6 +10,8 @@ constexpr std::size_t kProfileTextSize = 80;
 constexpr std::size_t kProfilePathSize = 144;
 constexpr std::size_t kMailAddressSize = 128;
 constexpr uint16_t kAutoHostType = 6000;
+// Help topic of the prompt for the e-mail address.
+constexpr uint16_t kMailAddressHelpTopic = 270;
 // Characters a field holds in memory (its size less the terminating zero).
 constexpr std::size_t kMaxProfileText = kProfileTextSize - 1;
 constexpr std::size_t kMaxMailAddress = kMailAddressSize - 2;

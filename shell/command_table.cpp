@@ -12,6 +12,7 @@
 #include "listing/remote_listing.h"
 #include "ports/command_port.h"
 #include "profiles/host_dialog_logic.h"
+#include "ports/dialog_port.h"
 #include "ports/pane_port.h"
 #include "ports/prompt_port.h"
 #include "ports/status_port.h"
@@ -130,6 +131,7 @@ void Close(const CommandRequest&) { CloseSession(); }
 void CloseMainWindow(const CommandRequest&) { commandPort().closeMainWindow(); }
 void HelpContents(const CommandRequest&) { promptPort().showHelp(0); }
 void ShowLog(const CommandRequest&) { statusPort().showLogWindow(); }
+void AboutBox(const CommandRequest&) { dialogPort().showAbout(); }
 void Cancel(const CommandRequest&) { CancelTransfer(); }
 
 void RunCommandLineTransfer(const CommandRequest& r) {
@@ -221,8 +223,8 @@ constexpr CommandDef kCommands[] = {
     {kAbortCommand, "none", 0, WhenBusy::Aborts, Nothing},
     {kExitCommand, "\"E&xit\", Alt+X, pop-up \"E&xit\"", 0, WhenBusy::Aborts, CloseMainWindow},
     {kExitAltCommand, "none", 0, WhenBusy::Aborts, CloseMainWindow},
-    {kAboutCommand, "\"&About\", Alt+A", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kMenuAboutCommand, "pop-up \"A&bout\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kAboutCommand, "\"&About\", Alt+A", 0, WhenBusy::Ignored, AboutBox},
+    {kMenuAboutCommand, "pop-up \"A&bout\"", 0, WhenBusy::Ignored, AboutBox},
     {kHelpCommand, "\"&Help\", Alt+H, pop-up \"&Help\"", 0, WhenBusy::Ignored, HelpContents},
     {kLogWindowCommand, "\"&LogWnd\", Alt+L", 0, WhenBusy::Ignored, ShowLog},
     {kShowLogCommand, "pop-up \"&Show log...\"", 0, WhenBusy::Ignored, ShowLog},

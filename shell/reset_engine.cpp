@@ -18,6 +18,7 @@
 #include "platform/winsock.h"
 #include "ports/null_ports.h"
 #include "profiles/host_dialog_logic.h"
+#include "profiles/program_options.h"
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/prompts.h"
@@ -48,6 +49,7 @@ void ResetEngine() {
   ResetServerCaps();
   ResetLogon();
   ResetProfiles();
+  ResetProgramOptions();
   InstallTypedListing({});
   ResetListingState();
   ResetListingCache();

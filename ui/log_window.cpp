@@ -113,10 +113,11 @@ void LogWindow::mouseReleaseEvent(QMouseEvent* event) {
 // The list's double click and right button show the pop-up instead of
 // selecting; the menu key shows it at the current line.
 bool LogWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport()) {
+  const QEvent::Type type = event->type();
+  if (watched == list_->viewport() && (type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if ((event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) ||
-        (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton)) {
+    if ((type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) ||
+        (type == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton)) {
       ShowFtpMenu(popup_, mouse->globalPosition().toPoint());
       return true;
     }

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +32,7 @@
 #include "ui/ftp_menu.h"
 #include "ui/list_box_model.h"
 #include "ui/log_window.h"
+#include "ui/program_options_dialog.h"
 
 namespace {
 
@@ -386,19 +386,9 @@ std::string MainWindow::maskFieldText(bool remote) const {
   return static_cast<QLineEdit*>(control(remote ? kRemoteMaskField : kLocalMaskField))->text().toStdString();
 }
 
-// The lists' font by FONT: the system font, a fixed one, a proportional one;
-// any other value a fixed one. The custom font (4) comes with the options.
+// The lists' font by FONT, the custom font included.
 void MainWindow::applyListFont() {
-  QFont font;
-  switch (settings.FONT) {
-    case 0:
-    case 2:
-      font = QApplication::font();
-      break;
-    default:
-      font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-      break;
-  }
+  const QFont font = ListBoxFont();
   for (int i : {kLocalDirListBox, kLocalFileListBox, kRemoteDirListBox, kRemoteFileListBox, kLocalMaskField,
                 kRemoteMaskField})
     control(i)->setFont(font);

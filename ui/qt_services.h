@@ -7,6 +7,7 @@
 #include "ui/qt_event_wait.h"
 #include "ports/prompt_port.h"
 #include "ui/qt_screen.h"
+#include "ui/qt_dialog_port.h"
 
 class QtServices {
  public:
@@ -14,8 +15,10 @@ class QtServices {
     winsock::InstallBlockingWait(&wait_);
     platform::InstallTimerService(&timers_);
     InstallPromptPort(&screen_);
+    InstallDialogPort(&dialogs_);
   }
   ~QtServices() {
+    InstallDialogPort(nullptr);
     InstallPromptPort(nullptr);
     platform::InstallTimerService(nullptr);
     winsock::InstallBlockingWait(nullptr);
@@ -29,4 +32,5 @@ class QtServices {
   QtBlockingWait wait_;
   QtTimerService timers_;
   QtScreen screen_;
+  QtDialogPort dialogs_;
 };

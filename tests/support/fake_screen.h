@@ -10,7 +10,7 @@
 
 #include "ports/null_ports.h"
 
-struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
+struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort, DialogPort {
   struct Prompt {
     PromptKind kind;
     std::string question;
@@ -46,6 +46,11 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
   std::deque<int> hostDialogAnswers;
   std::function<void()> hostDialogEdits;
   int mainWindowClosed = 0;
+  int aboutShown = 0;
+  int programOptionsRun = 0;
+  // Plays the program options dialog; without it the dialog is cancelled.
+  std::function<int()> programOptionsDialog;
+  int relayouts = 0;
 
   void setNewestStatus(std::string_view t) override { newest = t; }
   void setPreviousStatus(std::string_view t) override { previous = t; }
@@ -101,11 +106,22 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort {
     return a;
   }
 
+  int showAbout() override {
+    ++aboutShown;
+    return 1;
+  }
+  int runProgramOptions() override {
+    ++programOptionsRun;
+    return programOptionsDialog ? programOptionsDialog() : 0;
+  }
+  void relayoutMainWindow() override { ++relayouts; }
+
   // Puts this in front of the engine for every port but progress.
   void install() {
     InstallStatusPort(this);
     InstallPanePort(this);
     InstallCommandPort(this);
     InstallPromptPort(this);
+    InstallDialogPort(this);
   }
 };

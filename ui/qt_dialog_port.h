@@ -1,0 +1,12 @@
+// The engine's dialog port on Qt: the about box, the program options and the
+// main window laid out anew.
+#pragma once
+
+#include "ports/dialog_port.h"
+
+class QtDialogPort : public DialogPort {
+ public:
+  int showAbout() override;
+  int runProgramOptions() override;
+  void relayoutMainWindow() override;
+};
