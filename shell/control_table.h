@@ -41,7 +41,7 @@ struct ControlDef {
 
 constexpr std::size_t kControlCount = 43;
 // A control's place in the table as an index of the arrays that follow it.
-constexpr std::size_t Index(int control) { return static_cast<std::size_t>(control); }
+constexpr std::size_t Index(int at) { return static_cast<std::size_t>(at); }
 constexpr int16_t kNoControlId = -1;
 // The mask fields send no command the window acts on; their ids name them.
 constexpr int16_t kLocalMaskId = 926;
@@ -148,7 +148,7 @@ inline constexpr std::array<ControlDef, kControlCount> ControlTable = [] {
 // What names the control to a screen reader: a button's caption (the screen
 // drops its "&" mnemonics), else the role; an edit's or a static's text is
 // its contents, not its name.
-constexpr const char* AccessibleText(const ControlDef& control) {
-  bool button = control.controlClass == ControlClass::PushButton || control.controlClass == ControlClass::RadioButton;
-  return button && control.caption ? control.caption : control.role;
+constexpr const char* AccessibleText(const ControlDef& def) {
+  bool button = def.controlClass == ControlClass::PushButton || def.controlClass == ControlClass::RadioButton;
+  return button && def.caption ? def.caption : def.role;
 }
