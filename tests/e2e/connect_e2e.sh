@@ -16,11 +16,7 @@ work=$(mktemp -d)
 app="" server="" xvfb=""
 trap 'kill $app $server $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/ferrix.log" ] && cat "$work/ferrix.log" >&2; exit 1; }
-waitfor() {  # seconds, then a command that must come true
-  local n=$(( $1 * 10 )); shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+source "$source/tests/support/xvfb.sh"
 
 /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null || { echo "SKIP: pyftpdlib is not installed"; exit 0; }
 mkdir -p "$work/root/pub" "$work/local"
@@ -34,7 +30,6 @@ stored=$(/usr/bin/python3 -c 'print("".join("%02X" % ((ord(c) + i) & 255) for i,
 printf '[_config_]\nSESSION=e2e\nAUTOSTART=0\n\n[e2e]\nHOST=127.0.0.1\nPORT=%s\nUID=ann\nPWD=%s\nPASVMODE=1\nDIR=/pub\n' \
   "$port" "$stored" > "$work/Ferrix.INI"
 
-source "$source/tests/support/xvfb.sh"
 start_xvfb "$work"
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" FERRIX_LOG="$work/ferrix.log"
 mkdir -m 0700 "$work/run"

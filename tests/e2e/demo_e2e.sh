@@ -13,13 +13,8 @@ work=$(mktemp -d)
 demo="" xvfb=""
 trap 'kill $demo $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/demo.out" >&2; exit 1; }
-waitfor() {
-  local n=$(( $1 * 10 )); shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null || { echo "SKIP: pyftpdlib is not installed"; exit 0; }
 source "$source/tests/support/xvfb.sh"
+/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null || { echo "SKIP: pyftpdlib is not installed"; exit 0; }
 start_xvfb "$work"
 unset QT_QPA_PLATFORM
 

@@ -29,3 +29,11 @@ close_with_alt_x() {
   wait "$2"
   status=$?
 }
+
+# waitfor SECONDS COMMAND...: polls the command every tenth of a second
+# until it succeeds (0) or the time is up (1).
+waitfor() {
+  local n=$(( $1 * 10 )); shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
