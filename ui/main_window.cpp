@@ -75,6 +75,8 @@ void FitCaptions(const std::vector<QPushButton*>& buttons) {
   for (QPushButton* b : buttons) b->setFont(font);
 }
 
+constexpr unsigned kMainWindowHelpTopic = 140;
+
 QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 // A groove (style 1) or a sunken border between two corners, with pen A
@@ -267,6 +269,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   OnMainWindowClosing();
   CloseLogWindow();
   event->accept();
+}
+
+// F1 the help contents, F2 the main window's topic; keys a control leaves
+// come here too.
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_F2) {
+    ShowHelp(event->key() == Qt::Key_F1 ? 0 : kMainWindowHelpTopic);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -4,12 +4,15 @@
 // and closing with a session open.
 #include "ui/main_window.h"
 
+#include "ui/dialog_helpers.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include "core/config_store.h"
@@ -140,6 +143,15 @@ TEST_F(MainWindowTest, ExitDuringABlockingCommandTakesTheAbortPath) {
   QApplication::processEvents();  // the posted close
   EXPECT_FALSE(window->isVisible());
   EndServer();
+}
+
+TEST_F(MainWindowTest, F1AndF2OpenTheHelp) {
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_NE(HelpWindow(), nullptr);
+  EXPECT_EQ(HelpWindow()->source().fragment(), "topic-140");
+  QTest::keyClick(window.get(), Qt::Key_F1);
+  EXPECT_EQ(HelpWindow()->source().fragment(), "contents");
+  HelpWindow()->hide();
 }
 
 TEST_F(MainWindowTest, TheStatusLinesShowTheNewestLineAndTheOneBefore) {
