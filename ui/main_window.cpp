@@ -248,9 +248,21 @@ void MainWindow::paintEvent(QPaintEvent*) {
   if (layout_.paneFrames)
     for (const Corners& frame : layout_.paneFrame) DrawBevel(p, frame, light, shadow, true);
   p.setPen(palette().color(QPalette::WindowText));
-  const QFontMetrics metrics(p.font());
-  for (const CaptionLabel& label : layout_.labels)
-    p.drawText(label.x, label.y + metrics.ascent(), QString::fromLatin1(label.text));
+  // A caption that would run into its pane's directory text (the alternate
+  // layout puts them on one line) is drawn a point smaller, never over it.
+  for (int i = 0; i < 2; ++i) {
+    const CaptionLabel& label = layout_.labels[Index(i)];
+    const QString text = QString::fromLatin1(label.text);
+    const QRect dirText = control(i == 0 ? kLocalDirText : kRemoteDirText)->geometry();
+    QFont font = p.font();
+    const bool sameLine = dirText.left() > label.x && dirText.bottom() > label.y && dirText.top() < label.y + QFontMetrics(font).height();
+    while (sameLine && font.pointSize() > 6 && label.x + QFontMetrics(font).horizontalAdvance(text) + 4 > dirText.left())
+      font.setPointSize(font.pointSize() - 1);
+    p.save();
+    p.setFont(font);
+    p.drawText(label.x, label.y + QFontMetrics(font).ascent(), text);
+    p.restore();
+  }
   for (int i : {kLocalDirListBox, kLocalFileListBox, kRemoteDirListBox, kRemoteFileListBox, kLocalDirText, kRemoteDirText}) {
     const QRect r = control(i)->geometry();
     DrawBevel(p, Corners{r.left() - 1, r.top() - 1, r.right() + 1, r.bottom() + 1}, shadow, light, false);
