@@ -39,6 +39,14 @@ bool plainExtension(std::string_view extension) {
   });
 }
 
+// Each missing directory of the path made, readable by the user alone.
+void makePrivateDirectories(const std::string& path) {
+  for (std::size_t at = path.find('/', 1); !path.empty(); at = path.find('/', at + 1)) {
+    ::mkdir(path.substr(0, at).c_str(), 0700);
+    if (at == std::string::npos) break;
+  }
+}
+
 }  // namespace
 
 int ShowOptionsMenu() {
@@ -122,8 +130,7 @@ std::string ComposeAssociation(std::string_view extension, std::string_view comm
 
 int WriteAssociation(std::string_view extension, std::string_view command) {
   if (extension.empty() || command.empty() || !plainExtension(extension)) return 0;
-  const std::string dir = platform::ConfigDirectory();
-  if (!dir.empty()) ::mkdir(dir.c_str(), 0700);
+  makePrivateDirectories(platform::ConfigDirectory());
   const std::string key(extension);
   const std::string value = ComposeAssociation(extension, command);
   return platform::WritePrivateProfileString(kAssociationSection, key.c_str(), value.c_str(), AssociationFilePath())
