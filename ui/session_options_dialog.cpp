@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "ftp/server_types.h"
 
@@ -69,9 +72,14 @@ SessionOptionsDialog::SessionOptionsDialog(QWidget* owner)
   hostTypes_->setObjectName(id(kHostTypeBox));
   hostTypes_->setEditable(true);
   hostTypes_->setInsertPolicy(QComboBox::NoInsert);
-  for (int i = 0; i < kHostTypeCount; ++i)
-    hostTypes_->addItem(QString::fromLatin1(kHostTypeNames[i]), kHostAuto + i);
-  hostTypes_->model()->sort(0);
+  // Sorted as the names read, case ignored; each keeps its type number.
+  std::vector<int> order(kHostTypeCount);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [](int a, int b) {
+    return QString::fromLatin1(kHostTypeNames[a]).compare(QString::fromLatin1(kHostTypeNames[b]),
+                                                          Qt::CaseInsensitive) < 0;
+  });
+  for (int i : order) hostTypes_->addItem(QString::fromLatin1(kHostTypeNames[i]), kHostAuto + i);
   hostTypes_->setMinimumContentsLength(22);
   nameControl(hostTypes_, QStringLiteral("host type"));
   auto* hostLabel = new QLabel(QStringLiteral("Host &Type:"), this);
