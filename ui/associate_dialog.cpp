@@ -48,6 +48,7 @@ AssociateDialog::AssociateDialog(QWidget* owner)
 
   extensions_ = comboBox(this, kExtensionBox, QStringLiteral("file extension"));
   extensions_->lineEdit()->setMaxLength(static_cast<int>(kMaxAssociatedExtension));
+  extensions_->setMinimumContentsLength(6);
   commands_ = comboBox(this, kCommandBox, QStringLiteral("associated program"));
   commands_->lineEdit()->setMaxLength(static_cast<int>(kMaxAssociatedCommand));
   commands_->setMinimumContentsLength(36);

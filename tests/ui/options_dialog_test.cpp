@@ -23,8 +23,16 @@
 #include "profiles/session_profile.h"
 #include "shell/prompts.h"
 #include "tests/support/engine_fixture.h"
+#include "shell/command_table.h"
+#include "shell/control_table.h"
+#include "shell/main_window_life.h"
+#include "shell/startup.h"
+#include "transfer/transfer_mode.h"
 #include "ui/associate_dialog.h"
+#include "ui/dialog_helpers.h"
 #include "ui/extensions_dialog.h"
+#include "ui/main_window.h"
+#include "ui/qt_dialog_port.h"
 
 namespace {
 
@@ -75,14 +83,14 @@ TEST_F(OptionsDialogsTest, TheMenuHasItsSevenButtonsAndSaveDirNameOnlyWhileConne
   const std::pair<int, const char*> kButtons[] = {
       {915, "&Ferrix Options..."}, {917, "&Session Options..."}, {129, "&Extensions..."}, {130, "&Associations..."},
       {911, "Sa&ve Dir Name"},     {128, "Save &Win Loc"},       {1, "E&xit"}};
-  for (int connected : {0, 1}) {
-    control.connected = connected;
+  for (bool connected : {false, true}) {
+    control.connected = connected ? 1 : 0;
     OptionsDialog d;
     EXPECT_EQ(d.windowTitle(), "Options");
     EXPECT_EQ(d.helpTopic(), 260);
     for (auto [id, caption] : kButtons) EXPECT_EQ(button(&d, id)->text(), caption) << id;
     EXPECT_TRUE(d.findChild<QPushButton*>("1")->isDefault());
-    EXPECT_EQ(button(&d, 911)->isEnabled(), connected == 1);
+    EXPECT_EQ(button(&d, 911)->isEnabled(), connected);
     if (connected) saveScreenshot(&d, "options_menu.png");
   }
 }
@@ -226,6 +234,47 @@ TEST_F(OptionsDialogsTest, ChoosingAnExtensionShowsItsCommand) {
   EXPECT_EQ(inputText, "doc");
   EXPECT_EQ(combo(&d, 122)->currentText(), "abiword ^.doc");
   saveScreenshot(&d, "associate.png");
+}
+
+TEST_F(OptionsDialogsTest, AltOOnTheWindowOpensTheMenuAndItsDialogs) {
+  SetDialogBaseUnits(8, 16);
+  auto window = std::make_unique<MainWindow>();
+  InstallPanePort(window.get());
+  InstallCommandPort(window.get());
+  QtDialogPort dialogs;
+  InstallDialogPort(&dialogs);
+  window->resize(640, 420);
+  window->show();
+  OnMainWindowCreated();
+  QApplication::processEvents();
+  transferMode() = 'A';
+
+  std::vector<std::string> opened;
+  whenModal([&](QWidget* menu) {
+    opened.push_back(menu->windowTitle().toStdString());
+    whenModal([&, menu](QWidget* program) {
+      opened.push_back(program->windowTitle().toStdString());
+      QTest::keyClick(program, Qt::Key_Escape);
+      QTimer::singleShot(0, [menu] { button(menu, 1)->click(); });
+    });
+    button(menu, 915)->click();
+  });
+  QTest::keyClick(window->control(kRemoteFileListBox), Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(opened, (std::vector<std::string>{"Options", "Program Options"}));
+  // Afterwards the mode buttons show the transfer mode again.
+  EXPECT_TRUE(qobject_cast<QAbstractButton*>(window->control(kAsciiButton))->isChecked());
+
+  inputText = "txt";
+  whenModal([&](QWidget* associate) {
+    opened.push_back(associate->windowTitle().toStdString());
+    EXPECT_EQ(combo(associate, 121)->currentText(), "");
+    button(associate, 2)->click();
+  });
+  EXPECT_EQ(DispatchCommand(kAssociateCommand), 1);
+  EXPECT_EQ(opened.back(), "Associate");
+
+  InstallDialogPort(nullptr);
+  fake.install();
 }
 
 }  // namespace
