@@ -208,4 +208,19 @@ std::vector<std::string> GetProfileSectionNames(const std::string& path) {
   return names;
 }
 
+std::vector<std::string> GetProfileKeyNames(std::string_view section, const std::string& path) {
+  std::vector<std::string> keys;
+  bool inSection = false;
+  for (const std::string& line : readLines(path)) {
+    std::string_view name, k, v;
+    if (sectionOf(line, &name)) {
+      if (inSection) break;
+      inSection = sameName(name, section);
+    } else if (inSection && keyOf(line, &k, &v)) {
+      keys.emplace_back(k);
+    }
+  }
+  return keys;
+}
+
 }  // namespace platform

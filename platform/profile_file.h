@@ -24,5 +24,7 @@ bool WritePrivateProfileString(std::string_view section, const char* key, const 
                                const std::string& path);
 // Section names in file order, as written in the file.
 std::vector<std::string> GetProfileSectionNames(const std::string& path);
+// The keys of the (first) section of that name, in file order.
+std::vector<std::string> GetProfileKeyNames(std::string_view section, const std::string& path);
 
 }  // namespace platform

@@ -69,6 +69,8 @@ class NullDialogPort : public DialogPort {
   int showAbout() override { return 0; }
   int runProgramOptions() override { return 0; }
   void relayoutMainWindow() override {}
+  void runOptionsMenu() override {}
+  int runAssociations() override { return 0; }
 };
 
 // A list view that draws nothing and measures every character as 8 pixels.

@@ -12,6 +12,7 @@
 #include "listing/remote_listing.h"
 #include "ports/command_port.h"
 #include "profiles/host_dialog_logic.h"
+#include "profiles/options_menu.h"
 #include "ports/dialog_port.h"
 #include "ports/pane_port.h"
 #include "ports/prompt_port.h"
@@ -35,7 +36,7 @@ constexpr uint16_t kHelpStor = 630;
 
 // A command whose work comes with a later part of the program: it arrives
 // through the same dispatch and does nothing yet.
-void NotBuiltYet(const CommandRequest& r) {
+[[maybe_unused]] void NotBuiltYet(const CommandRequest& r) {
   shellState.lastUnbuiltCommand = r.command;
   LogPrintf("[%d] command not available yet", r.command);
 }
@@ -132,6 +133,10 @@ void CloseMainWindow(const CommandRequest&) { commandPort().closeMainWindow(); }
 void HelpContents(const CommandRequest&) { promptPort().showHelp(0); }
 void ShowLog(const CommandRequest&) { statusPort().showLogWindow(); }
 void AboutBox(const CommandRequest&) { dialogPort().showAbout(); }
+
+void OptionsMenu(const CommandRequest&) { ShowOptionsMenu(); }
+
+void Associations(const CommandRequest&) { AssociationsDialog(""); }
 void Cancel(const CommandRequest&) { CancelTransfer(); }
 
 void RunCommandLineTransfer(const CommandRequest& r) {
@@ -228,9 +233,9 @@ constexpr CommandDef kCommands[] = {
     {kHelpCommand, "\"&Help\", Alt+H, pop-up \"&Help\"", 0, WhenBusy::Ignored, HelpContents},
     {kLogWindowCommand, "\"&LogWnd\", Alt+L", 0, WhenBusy::Ignored, ShowLog},
     {kShowLogCommand, "pop-up \"&Show log...\"", 0, WhenBusy::Ignored, ShowLog},
-    {kOptionsCommand, "\"&Options\", Alt+O", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kMenuOptionsCommand, "pop-up \"&Options...\"", 0, WhenBusy::Ignored, NotBuiltYet},
-    {kAssociateCommand, "pop-up \"&Associate...\"", 0, WhenBusy::Ignored, NotBuiltYet},
+    {kOptionsCommand, "\"&Options\", Alt+O", 0, WhenBusy::Ignored, OptionsMenu},
+    {kMenuOptionsCommand, "pop-up \"&Options...\"", 0, WhenBusy::Ignored, OptionsMenu},
+    {kAssociateCommand, "pop-up \"&Associate...\"", 0, WhenBusy::Ignored, Associations},
     {kCommandLineTransferCommand, "posted by start-up", 0, WhenBusy::Ignored, RunCommandLineTransfer},
     {kCwdCommand, "pop-up \"CWD\"", kHelpCwd, WhenBusy::Ignored, Cwd},
     {kPwdCommand, "pop-up \"PWD\"", 0, WhenBusy::Ignored, Pwd},

@@ -16,6 +16,7 @@
 #include "listing/remote_listing.h"
 #include "platform/blocking_wait.h"
 #include "platform/local_files.h"
+#include "profiles/options_menu.h"
 #include "platform/start_program.h"
 #include "shell/prompts.h"
 #include "transfer/receive.h"
@@ -232,9 +233,18 @@ int StartViewer(const std::string& path) {
 }
 
 int RunWithAssociation(const std::string& path) {
+  // The extension is what follows the first "." of the file's name (a dot in
+  // a directory's name is none).
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+  std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+  // The program and its own words come from the association; the document
+  // stays one argument, so nothing in its name is read as a word or option.
+  CommandWords program = AssociationProgram(ReadAssociation(extension));
+  if (program.empty()) program = {kDesktopOpener};
   pid_t pid = 0;
-  if (!platform::StartProgram({kDesktopOpener}, path, &pid)) {
-    LogPrintf("can't start %s", kDesktopOpener);
+  if (!platform::StartProgram(program, path, &pid)) {
+    LogPrintf("can't start %s", program.front().c_str());
     return 0;
   }
   if (TemporaryFile* f = FindTemporaryFile(path)) f->viewer = pid;

@@ -1,5 +1,5 @@
-// The engine's dialog port on Qt: the about box, the program options and the
-// main window laid out anew.
+// The engine's dialog port on Qt: the about box, the program options, the
+// options menu, the associations and the main window laid out anew.
 #pragma once
 
 #include "ports/dialog_port.h"
@@ -9,4 +9,6 @@ class QtDialogPort : public DialogPort {
   int showAbout() override;
   int runProgramOptions() override;
   void relayoutMainWindow() override;
+  void runOptionsMenu() override;
+  int runAssociations() override;
 };

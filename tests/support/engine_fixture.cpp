@@ -26,6 +26,9 @@ void EngineTest::SetUp() {
   iniPath = dir + "/Ferrix.INI";
   helpPath = dir + "/Ferrix.hlp";
   extPath = dir + "/Ferrix.EXT";
+  // The user's own configuration directory (win.ini) stays out of every test.
+  if (const char* home = std::getenv("XDG_CONFIG_HOME")) savedConfigHome_ = home;
+  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   ResetEngine();
   fake.install();
   platform::InstallTimerService(&clock);
@@ -33,6 +36,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+  savedConfigHome_ ? ::setenv("XDG_CONFIG_HOME", savedConfigHome_->c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
   if (tmpdirSet_) hadTmpdir_ ? ::setenv("TMPDIR", savedTmpdir_.c_str(), 1) : ::unsetenv("TMPDIR");
   // Sockets and cached listing files go with the rest.
   ResetEngine();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   std::function<void()> waitHook_;
+  std::optional<std::string> savedConfigHome_;
   bool tmpdirSet_ = false;
   bool hadTmpdir_ = false;
   std::string savedTmpdir_;

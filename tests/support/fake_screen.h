@@ -51,6 +51,9 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort, DialogPort {
   // Plays the program options dialog; without it the dialog is cancelled.
   std::function<int()> programOptionsDialog;
   int relayouts = 0;
+  int optionsMenuRuns = 0;
+  int associationRuns = 0;
+  std::function<int()> associationsDialog;
 
   void setNewestStatus(std::string_view t) override { newest = t; }
   void setPreviousStatus(std::string_view t) override { previous = t; }
@@ -115,6 +118,12 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort, DialogPort {
     return programOptionsDialog ? programOptionsDialog() : 0;
   }
   void relayoutMainWindow() override { ++relayouts; }
+  void runOptionsMenu() override { ++optionsMenuRuns; }
+  // Plays the associations dialog (it sees inputText); without it, cancelled.
+  int runAssociations() override {
+    ++associationRuns;
+    return associationsDialog ? associationsDialog() : 0;
+  }
 
   // Puts this in front of the engine for every port but progress.
   void install() {
