@@ -34,13 +34,6 @@ constexpr uint16_t kHelpMakeOrRemoveDir = 650;
 constexpr uint16_t kHelpRetr = 640;
 constexpr uint16_t kHelpStor = 630;
 
-// A command whose work comes with a later part of the program: it arrives
-// through the same dispatch and does nothing yet.
-[[maybe_unused]] void NotBuiltYet(const CommandRequest& r) {
-  shellState.lastUnbuiltCommand = r.command;
-  LogPrintf("[%d] command not available yet", r.command);
-}
-
 void Nothing(const CommandRequest&) {}
 
 void ShowMode(const CommandRequest&) {

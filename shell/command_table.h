@@ -44,8 +44,6 @@ int DispatchCommand(int command, int notification = 0, const CommandWords* words
 
 // State of the shell's commands.
 struct ShellState {
-  // Commands whose action has not been built yet, as they arrived.
-  int lastUnbuiltCommand = 0;
   // What the command-line transfer of 7654 returned: 1 succeeded, 0 not (or none ran).
   int commandLineTransferResult = 0;
 };

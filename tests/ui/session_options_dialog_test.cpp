@@ -189,7 +189,9 @@ TEST_F(SessionOptionsDialogTest, ModeButtonsSaveTheirLetter) {
     EXPECT_EQ(settings.AMODE, 0);
     const std::string file = readFile(iniPath);
     EXPECT_NE(file.find("AMODE=0\n"), std::string::npos) << file;  // _config_ has none: written
-    if (*c.written) EXPECT_NE(file.find(c.written), std::string::npos) << file;
+    if (*c.written) {
+      EXPECT_NE(file.find(c.written), std::string::npos) << file;
+    }
   }
 }
 
