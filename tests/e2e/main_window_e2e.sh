@@ -41,6 +41,37 @@ for _ in $(seq 50); do
 done
 xdotool search --onlyvisible --name '^Message Log$' > /dev/null 2>&1 && fail "the Message Log window did not close"
 
+# Alt+O opens "Options"; "&Ferrix Options..." opens "Program Options";
+# "Alter&nate Screen Layout" and Enter save it and lay the window out again.
+gone() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
+xdotool windowfocus --sync "$main" key --clearmodifiers alt+o
+options=$(timeout 10 xdotool search --sync --onlyvisible --name '^Options$' | head -n1)
+[ -n "$options" ] || fail "Alt+O opened no Options"
+xdotool windowfocus --sync "$options" key --clearmodifiers alt+f
+program=$(timeout 10 xdotool search --sync --onlyvisible --name '^Program Options$' | head -n1)
+[ -n "$program" ] || fail "Ferrix Options... opened no Program Options"
+sleep 0.3
+import -window root "$shots/program_options.png" 2>/dev/null
+xdotool windowfocus --sync "$program" key --clearmodifiers alt+n
+sleep 0.3
+xdotool key --clearmodifiers Return
+waitfor 10 gone '^Program Options$' || fail "Program Options did not close"
+xdotool windowfocus --sync "$options" key Escape
+waitfor 10 gone '^Options$' || fail "Options did not close"
+grep -qx 'LAYOUT=1' "$work/Ferrix.INI" || fail "LAYOUT not saved: $(cat "$work/Ferrix.INI")"
+sleep 0.5
+import -window root "$shots/main_window_alternate.png" 2>/dev/null
+cmp -s "$shots/main_window.png" "$shots/main_window_alternate.png" && fail "the window was not laid out again"
+
+# "&About" opens the about box.
+xdotool windowfocus --sync "$main" key --clearmodifiers alt+a
+about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About$' | head -n1)
+[ -n "$about" ] || fail "Alt+A opened no About"
+sleep 0.3
+import -window root "$shots/about.png" 2>/dev/null
+xdotool windowfocus --sync "$about" key Escape
+waitfor 10 gone '^About$' || fail "About did not close"
+
 close_with_alt_x "$main" "$app"
 [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/ferrix.log")"
 grep -qx 'SESSION=e2e' "$work/Ferrix.INI" || fail "SESSION not written: $(cat "$work/Ferrix.INI")"
