@@ -60,24 +60,34 @@ struct Found {
   std::string value;
 };
 
-Found lookup(std::string_view section, std::string_view key, const std::string& path) {
-  Found f;
+// Calls `each` with every key and value of the section's first occurrence,
+// in file order, until it returns false.
+template <class Each>
+void forEachKey(std::string_view section, const std::string& path, Each each) {
   bool inSection = false;
   for (const std::string& line : readLines(path)) {
     std::string_view name, k, v;
     if (sectionOf(line, &name)) {
       if (inSection) break;
       inSection = sameName(name, section);
-    } else if (inSection && keyOf(line, &k, &v) && sameName(k, key)) {
-      f.haveValue = true;
-      f.value = std::string(v);
-      // Windows strips one pair of surrounding quotes.
-      if (f.value.size() >= 2 && (f.value.front() == '"' || f.value.front() == '\'') &&
-          f.value.back() == f.value.front())
-        f.value = f.value.substr(1, f.value.size() - 2);
+    } else if (inSection && keyOf(line, &k, &v) && !each(k, v)) {
       break;
     }
   }
+}
+
+Found lookup(std::string_view section, std::string_view key, const std::string& path) {
+  Found f;
+  forEachKey(section, path, [&](std::string_view k, std::string_view v) {
+    if (!sameName(k, key)) return true;
+    f.haveValue = true;
+    f.value = std::string(v);
+    // Windows strips one pair of surrounding quotes.
+    if (f.value.size() >= 2 && (f.value.front() == '"' || f.value.front() == '\'') &&
+        f.value.back() == f.value.front())
+      f.value = f.value.substr(1, f.value.size() - 2);
+    return false;
+  });
   return f;
 }
 
@@ -210,16 +220,10 @@ std::vector<std::string> GetProfileSectionNames(const std::string& path) {
 
 std::vector<std::string> GetProfileKeyNames(std::string_view section, const std::string& path) {
   std::vector<std::string> keys;
-  bool inSection = false;
-  for (const std::string& line : readLines(path)) {
-    std::string_view name, k, v;
-    if (sectionOf(line, &name)) {
-      if (inSection) break;
-      inSection = sameName(name, section);
-    } else if (inSection && keyOf(line, &k, &v)) {
-      keys.emplace_back(k);
-    }
-  }
+  forEachKey(section, path, [&](std::string_view k, std::string_view) {
+    keys.emplace_back(k);
+    return true;
+  });
   return keys;
 }
 

@@ -206,8 +206,7 @@ uint64_t CurrentDirectoryFreeBytes() {
 
 AboutDialog::AboutDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kAboutHelpTopic) {
   setObjectName(QStringLiteral("DLG_ABOUT"));
   setWindowTitle(QStringLiteral("About"));

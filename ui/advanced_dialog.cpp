@@ -39,8 +39,7 @@ constexpr const char* kFireTypeCaptions[] = {"SITE hostname", "USER after logon"
 
 AdvancedDialog::AdvancedDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kAdvancedDialogHelpTopic) {
   setWindowTitle(QString::fromLatin1(kAdvancedDialogCaption));
   setModal(true);

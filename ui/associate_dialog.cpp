@@ -28,19 +28,11 @@ QComboBox* comboBox(QWidget* parent, int number, const QString& role) {
   return c;
 }
 
-QPushButton* pushButton(QWidget* parent, int number, const char* caption) {
-  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-  b->setObjectName(QString::number(number));
-  b->setAutoDefault(false);
-  return b;
-}
-
 }  // namespace
 
 AssociateDialog::AssociateDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kAssociateHelpTopic) {
   setObjectName(QStringLiteral("DLG_ASSOCIATE"));
   setWindowTitle(QStringLiteral("Associate"));
@@ -78,10 +70,10 @@ AssociateDialog::AssociateDialog(QWidget* owner)
   auto* commandLabel = new QLabel(QStringLiteral("&Associate With:"), this);
   commandLabel->setBuddy(commands_);
 
-  auto* ok = pushButton(this, 1, "OK");
+  auto* ok = DialogButton(this, 1, "OK");
   ok->setDefault(true);
-  auto* cancel = pushButton(this, 2, "Cancel");
-  auto* browseButton = pushButton(this, kBrowse, "&Browse...");
+  auto* cancel = DialogButton(this, 2, "Cancel");
+  auto* browseButton = DialogButton(this, kBrowse, "&Browse...");
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(extensionLabel, 0, 0);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include "ui/dialog_helpers.h"
 
@@ -52,4 +53,11 @@ QString WithoutMnemonic(const QString& caption) {
     plain += caption[i];
   }
   return plain;
+}
+
+QPushButton* DialogButton(QWidget* parent, int id, const char* caption) {
+  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+  b->setObjectName(QString::number(id));
+  b->setAutoDefault(false);
+  return b;
 }

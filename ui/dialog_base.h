@@ -9,6 +9,17 @@
 #include <QSize>
 #include <cstdint>
 
+class QPushButton;
+
+// The frame of a fixed-size dialog: a title, the system menu, a close box.
+inline constexpr Qt::WindowFlags kFixedDialogFrame = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                                     Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                     Qt::WindowCloseButtonHint;
+
+// A push button of a dialog template: its id as object name, not the
+// default button unless the dialog makes it so.
+QPushButton* DialogButton(QWidget* parent, int id, const char* caption);
+
 class DialogBase : public QDialog {
   Q_OBJECT
 

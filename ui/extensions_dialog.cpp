@@ -13,19 +13,11 @@ namespace {
 
 constexpr int kField = 954, kList = 955, kAdd = 128, kDelete = 945;
 
-QPushButton* pushButton(QWidget* parent, int number, const char* caption) {
-  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-  b->setObjectName(QString::number(number));
-  b->setAutoDefault(false);
-  return b;
-}
-
 }  // namespace
 
 ExtensionsDialog::ExtensionsDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kExtensionsHelpTopic) {
   setObjectName(QStringLiteral("DLG_EXTENSIONS"));
   setWindowTitle(QStringLiteral("Auto Detect Extensions"));
@@ -44,9 +36,9 @@ ExtensionsDialog::ExtensionsDialog(QWidget* owner)
   list_->setMinimumSize(unitSize(80, 70));
   for (const std::string& e : ReadExtensionList()) list_->addItem(QString::fromStdString(e));
 
-  auto* addButton = pushButton(this, kAdd, "&Add");
-  auto* deleteButton = pushButton(this, kDelete, "&Delete");
-  auto* exitButton = pushButton(this, 1, "Exit");
+  auto* addButton = DialogButton(this, kAdd, "&Add");
+  auto* deleteButton = DialogButton(this, kDelete, "&Delete");
+  auto* exitButton = DialogButton(this, 1, "Exit");
   exitButton->setDefault(true);
   auto* note = new QLabel(
       QStringLiteral("In Auto-Mode, all files are transferred as binary unless the extension is listed here."), this);

@@ -53,8 +53,7 @@ void MaskPasswordField(QLineEdit* field, bool masked) {
 
 HostDialog::HostDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kHostDialogHelpTopic) {
   setWindowTitle(QString::fromLatin1(kHostDialogCaption));
   setModal(true);

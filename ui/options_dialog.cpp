@@ -20,8 +20,7 @@ constexpr int kProgramOptions = 915, kSessionOptions = 917, kExtensions = 129, k
 
 OptionsDialog::OptionsDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kOptionsMenuHelpTopic) {
   setObjectName(QStringLiteral("DLG_OPTIONS"));
   setWindowTitle(QStringLiteral("Options"));

@@ -79,8 +79,7 @@ QFont fixedFace() {
 
 ProgramOptionsDialog::ProgramOptionsDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kProgramOptionsHelpTopic) {
   setObjectName(QStringLiteral("DLG_PROG_OPTIONS"));
   setWindowTitle(QStringLiteral("Program Options"));

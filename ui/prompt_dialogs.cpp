@@ -36,8 +36,7 @@ void place(QWidget* w, const QRect& units, QSize base) {
 PromptDialog::PromptDialog(PromptKind kind, std::string_view question, std::string_view initial,
                            uint16_t helpTopic, QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  helpTopic),
       kind_(kind),
       questionText_(QString::fromUtf8(question.data(), static_cast<int>(question.size()))),

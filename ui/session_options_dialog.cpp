@@ -61,8 +61,7 @@ QPushButton* pushButton(QWidget* parent, int number, const char* caption) {
 
 SessionOptionsDialog::SessionOptionsDialog(QWidget* owner)
     : DialogBase(owner,
-                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                 kFixedDialogFrame,
                  kSessionOptionsHelpTopic) {
   setObjectName(QStringLiteral("DLG_SES_OPTIONS"));
   setWindowTitle(QStringLiteral("Session Options"));
