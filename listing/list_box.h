@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "ports/pane_port.h"
+#include "ports/null_ports.h"
 
 // How a sorted list box orders its entries: by character, ignoring the case of
 // A to Z; a new entry goes after the entries that compare equal to it.
 int CompareListEntries(std::string_view a, std::string_view b);
 
 // Without a view every character is this many pixels wide.
-constexpr int kEngineCharWidth = 8;  // as NullListBoxView measures
+constexpr int kEngineCharWidth = NullListBoxView::kCharWidth;
 
 // At most this many selected items are read back at once.
 constexpr int kMaxSelectedItems = 1024;

@@ -117,4 +117,3 @@ int ReceiveListing(SOCKET s, const std::string& command) {
   return ReceiveToFile(s, text, listingCache.listingFile.c_str(), 'A');
 }
 
-void ResetRemoteListing() {}

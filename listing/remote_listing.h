@@ -28,5 +28,3 @@ int ReceiveListing(winsock::SOCKET s, const std::string& command);
 // next double quote (or, without one, the next single quote);
 // "undecipherable" when the reply holds no quote.
 std::string DirectoryFromPwdReply(const char* reply);
-
-void ResetRemoteListing();

@@ -53,7 +53,6 @@ void ResetEngine() {
   InstallTypedListing({});
   ResetListingState();
   ResetListingCache();
-  ResetRemoteListing();
   ResetFilePanes();
   ResetFileOperations();
   ResetStartup();
