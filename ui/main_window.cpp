@@ -76,6 +76,8 @@ void FitCaptions(const std::vector<QPushButton*>& buttons) {
 }
 
 constexpr unsigned kMainWindowHelpTopic = 140;
+constexpr int kMinimumClientWidth = 480;
+constexpr int kMinimumClientHeight = 380;
 
 QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
@@ -116,6 +118,9 @@ MainWindow::MainWindow() {
   QPalette face = palette();
   face.setColor(QPalette::Window, ButtonFaceColor());
   setPalette(face);
+  // Below this the layout's shrunken units leave the captions and the status
+  // lines no room in the desktop's font; the layout itself goes further down.
+  setMinimumSize(kMinimumClientWidth, kMinimumClientHeight);
   menu_ = BuildFtpMenu(this, [this](int command) { send(command); });
   SetFtpMenuCommands([](int command) { DispatchCommand(command); });
   createControls();
