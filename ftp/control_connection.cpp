@@ -34,6 +34,49 @@ void BusyScope::release() {
   if (--control.busyCount == 0) commandPort().busyChanged(false);
 }
 
+namespace {
+
+std::unique_ptr<winsock::Channel>* heldChannel(SOCKET s) {
+  if (s == -1) return nullptr;
+  for (auto* held : {&control.controlChannel, &control.dataChannel})
+    if (*held && (*held)->socket() == s) return held;
+  return nullptr;
+}
+
+void freeClosedChannels() {
+  if (!WSAIsBlocking()) control.closedChannels.clear();
+}
+
+}  // namespace
+
+ChannelFor::ChannelFor(SOCKET s) : borrowed_(winsock::PlainChannel::Borrowed(s)) {
+  std::unique_ptr<winsock::Channel>* held = heldChannel(s);
+  channel_ = held ? held->get() : &borrowed_;
+}
+
+void HoldControlChannel(SOCKET s) {
+  freeClosedChannels();
+  control.controlChannel = std::make_unique<winsock::PlainChannel>(s);
+}
+
+void WrapControlChannel(SOCKET s,
+                        const std::function<std::unique_ptr<winsock::Channel>(std::unique_ptr<winsock::Channel>)>& wrap) {
+  freeClosedChannels();
+  std::unique_ptr<winsock::Channel>* held = heldChannel(s);
+  std::unique_ptr<winsock::Channel> inner =
+      held ? std::move(*held) : std::make_unique<winsock::PlainChannel>(s);
+  // Plain bytes behind the reply that started the layer would otherwise be
+  // read as if the layer had carried them.
+  control.pending = nullptr;
+  control.controlChannel = wrap(std::move(inner));
+}
+
+void HoldDataChannel(SOCKET s) {
+  freeClosedChannels();
+  auto plain = std::make_unique<winsock::PlainChannel>(s);
+  control.dataChannel = control.dataChannelFactory ? control.dataChannelFactory(std::move(plain)) : std::move(plain);
+}
+
 void ResetControlConnection() {
   KillReplyTimer();
   control.~ControlConnection();
@@ -182,9 +225,10 @@ SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol) {
 }
 
 int SendAll(SOCKET s, const char* bytes, int length) {
+  ChannelFor channel(s);
   int sent = 0;
   while (sent < length) {
-    int n = winsock::send(s, bytes + sent, length - sent);
+    int n = channel->send(bytes + sent, length - sent);
     if (n <= 0) {
       ReportSocketError("send", WSAGetLastError());
       break;
@@ -229,9 +273,10 @@ int ReadReplyLine(SOCKET s) {
   }
 
   if (!complete) {
+    ChannelFor channel(s);
     StartReplyTimer();
     while (length < kReplyLineLimit && c.cancelFlag == 0) {
-      int n = winsock::recv(s, c.replyLine + length, kReplyChunk);
+      int n = channel->recv(c.replyLine + length, kReplyChunk);
       if (n <= 0) {
         KillReplyTimer();
         if (n == -1) ReportSocketError("rl-recv", WSAGetLastError());
@@ -345,13 +390,20 @@ void CloseSessionSockets() {
 
 SOCKET CloseSocketLogged(SOCKET s) {
   if (s == -1) return -1;
-  if (WSAIsBlocking()) {
+  const bool callWaits = WSAIsBlocking();
+  if (callWaits) {
     LogPrintf("[%u] Cancelled blocking call", static_cast<unsigned>(s));
     WSACancelBlockingCall();
     control.cancelFlag = 1;
   }
   SOCKET result = s;
-  if (winsock::closesocket(s) != 0) {
+  std::unique_ptr<winsock::Channel>* held = heldChannel(s);
+  int closed = held ? (*held)->close() : winsock::closesocket(s);
+  if (held) {
+    if (callWaits) control.closedChannels.push_back(std::move(*held));
+    held->reset();
+  }
+  if (closed != 0) {
     ReportSocketError("closesocket", WSAGetLastError());
   } else {
     LogPrintf("[%u] Socket closed.", static_cast<unsigned>(s));

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/channel.h"
 #include "platform/winsock.h"
 
 using winsock::SOCKET;
@@ -17,6 +21,13 @@ constexpr int kReplyChunk = 82;          // bytes asked of each recv of a reply
 constexpr int kCommandBufferSize = 290;  // 289 characters and the terminating zero
 constexpr int kReplyTimer = 20;
 constexpr uint32_t kReplyTimerPeriodMs = 5000;
+
+// Puts the layers of the session on the plain channel of a new data
+// connection (the TLS layer sets one); empty leaves the plain channel as it
+// is. It never returns an empty channel: a layer that cannot start says so at
+// its first send or receive.
+using DataChannelFactory =
+    std::function<std::unique_ptr<winsock::Channel>(std::unique_ptr<winsock::Channel> plain)>;
 
 struct ControlConnection {
   SOCKET controlSocket = -1;
@@ -42,6 +53,14 @@ struct ControlConnection {
   // control connection is in type A, so the logon sets 'A' every time it
   // opens one and the first transfer sends TYPE only when it needs another.
   char lastTypeSent = 'A';
+  // What the bytes of the control and of the data connection go through. The
+  // socket numbers above stay the connections' names (in the log, too).
+  std::unique_ptr<winsock::Channel> controlChannel;
+  std::unique_ptr<winsock::Channel> dataChannel;
+  DataChannelFactory dataChannelFactory;
+  // Channels closed while a call waited inside them (the abort path): they
+  // live on until nothing waits, so that call returns through a live object.
+  std::vector<std::unique_ptr<winsock::Channel>> closedChannels;
 };
 extern ControlConnection control;
 void ResetControlConnection();
@@ -62,6 +81,34 @@ class BusyScope {
  private:
   bool held_ = true;
 };
+
+// The channel that carries socket s: the control or the data connection's
+// when s is theirs. A socket the session holds no channel for (one a caller
+// made itself) is used plainly and left to its maker to close.
+class ChannelFor {
+ public:
+  explicit ChannelFor(SOCKET s);
+  winsock::Channel* operator->() const { return channel_; }
+  ChannelFor(const ChannelFor&) = delete;
+  ChannelFor& operator=(const ChannelFor&) = delete;
+
+ private:
+  winsock::PlainChannel borrowed_;
+  winsock::Channel* channel_;
+};
+
+// Makes s the control connection's socket, its bytes going through a plain
+// channel that owns it.
+void HoldControlChannel(SOCKET s);
+// Puts a layer on the control connection's channel of socket s, after the
+// command that asks for it has been answered: `wrap` receives the channel in
+// use and returns the one to use from now on. Bytes the reply reader had read
+// ahead came before the layer and are dropped.
+void WrapControlChannel(SOCKET s,
+                        const std::function<std::unique_ptr<winsock::Channel>(std::unique_ptr<winsock::Channel>)>& wrap);
+// Makes s the data connection's socket, through the session's data channel
+// factory.
+void HoldDataChannel(SOCKET s);
 
 SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol);
 int SendAll(SOCKET s, const char* bytes, int length);

@@ -86,6 +86,7 @@ SOCKET openControlConnection(SessionProfile& profile, const std::string& host) {
     LogPrintf("Connection to %s failed", host.c_str());
     return -1;
   }
+  HoldControlChannel(s);
   if (winsock::getsockname(s, &c.localAddress) != 0) {
     ReportSocketError("getsockname", winsock::WSAGetLastError());
     c.connected = 0;

@@ -3,7 +3,7 @@
 namespace winsock {
 
 PlainChannel::~PlainChannel() {
-  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  if (owns_ && socket_ != INVALID_SOCKET) closesocket(socket_);
 }
 
 int PlainChannel::send(const void* data, int length) { return winsock::send(socket_, data, length); }

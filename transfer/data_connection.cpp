@@ -152,6 +152,7 @@ int AcceptDataConnection(bool* userCancelled) {
     return 0;
   }
   control.dataSocket = s;
+  HoldDataChannel(s);
   control.listenSocket = CloseSocketLogged(control.listenSocket);
   LogPrintf("[%u] accept from %s port %u", static_cast<unsigned>(s), dotted(control.dataPeerAddress).c_str(),
             portOf(control.dataPeerAddress));
@@ -194,6 +195,7 @@ SOCKET ConnectPassive(SOCKET controlSocket) {
     ReportSocketError("connect", WSAGetLastError());
     return -1;
   }
+  HoldDataChannel(s);
   LogPrintf("[%u] connect to %s port %u", static_cast<unsigned>(s), dotted(control.serverAddress).c_str(),
             portOf(control.serverAddress));
   return s;

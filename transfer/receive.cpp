@@ -285,6 +285,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   int last = 0;
   int error = 0;
   DataLoopPacer pacer;
+  ChannelFor data(dataSocket);
 
   while (!c.cancelFlag && !pacer.stalled()) {
     // A held CR takes a byte of the room too: bytes in use may reach the
@@ -299,7 +300,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
     // The system is asked for all the room there is; the loop still takes
     // the data in RBP chunks, counting and showing them as they come.
     char* from = fileBuffer + used;
-    last = winsock::recv(dataSocket, from, static_cast<int>(kFileBufferSize - used));
+    last = data->recv(from, static_cast<int>(kFileBufferSize - used));
     if (last <= 0) {
       if (last < 0) error = winsock::WSAGetLastError();
       break;

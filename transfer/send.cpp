@@ -48,9 +48,10 @@ size_t FileBytesSent(const char* file, size_t n, size_t sent, bool crBefore) {
 // connection that moves is never taken for a stalled one. The count sent;
 // a failure is logged as SendAll logs it.
 size_t SendBlock(SOCKET dataSocket, const char* data, size_t length, DataLoopPacer& pacer) {
+  ChannelFor channel(dataSocket);
   size_t sent = 0;
   while (sent < length) {
-    int n = winsock::send(dataSocket, data + sent, static_cast<int>(length - sent));
+    int n = channel->send(data + sent, static_cast<int>(length - sent));
     if (n <= 0) {
       ReportSocketError("send", winsock::WSAGetLastError());
       break;
