@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -20,7 +18,6 @@ namespace {
 // The one Message Log window while it is open.
 LogWindow* logWindow = nullptr;
 MenuCommandSink ftpMenuCommands;
-std::function<QString(QWidget*)> logFileChooser;
 
 // The window's outer rectangle: at the main window's left edge, 40 pixels
 // below its top, as wide as it and half as high.
@@ -94,7 +91,7 @@ void LogWindow::runLogCommand(int command) {
   if (command == kLogCloseCommand)
     close();
   else if (command == kLogSaveCommand)
-    SaveMessageLog(this);
+    SaveMessageLog();
 }
 
 void LogWindow::closeEvent(QCloseEvent* event) {
@@ -168,11 +165,3 @@ void CloseLogWindow() {
   if (logWindow) logWindow->close();
 }
 
-int SaveMessageLog(QWidget* window) {
-  const QString prompt = QStringLiteral("Enter name for log file:");
-  QString path = logFileChooser ? logFileChooser(window) : QFileDialog::getSaveFileName(window, prompt);
-  if (path.isEmpty()) return 0;
-  return WriteMessageLog(QFile::encodeName(path).constData()) ? 1 : 0;
-}
-
-void SetLogFileChooser(std::function<QString(QWidget*)> chooser) { logFileChooser = std::move(chooser); }

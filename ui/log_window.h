@@ -1,6 +1,7 @@
 // The "Message Log" window: the log ring's kept lines and every line added
-// while it is open, its menu bar LOGMENU, and the main window's pop-up menu
-// "FTP Menu", which the main window shows too.
+// while it is open, its menu bar LOGMENU ("&Save" asks for the file's name
+// with the text prompt, as the engine's SaveMessageLog does), and the main
+// window's pop-up menu "FTP Menu", which the main window shows too.
 //
 // The main window wires it up: it binds the pop-up's commands to the
 // dispatch once (SetFtpMenuCommands), and its status port forwards
@@ -71,11 +72,3 @@ bool LogWindowOpen();
 void AddLogWindowLine(std::string_view text);
 // Closes it (shutdown).
 void CloseLogWindow();
-
-// Asks for a file name with the desktop's file dialog and writes the kept
-// lines to it, oldest first. 1 when written; 0 when cancelled or the file
-// could not be written, which is given up silently.
-int SaveMessageLog(QWidget* window);
-// Tests answer the file dialog: the function returns the chosen path, or an
-// empty one to cancel. nullptr puts the file dialog back.
-void SetLogFileChooser(std::function<QString(QWidget* parent)> chooser);

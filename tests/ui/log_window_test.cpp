@@ -5,6 +5,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -18,6 +23,8 @@
 #include "ports/null_ports.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/list_box_model.h"
+#include "ui/prompt_dialogs.h"
+#include "ui/qt_screen.h"
 
 namespace {
 
@@ -42,7 +49,6 @@ class LogWindowTest : public EngineTest {
     CloseLogWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetFtpMenuCommands(nullptr);
-    SetLogFileChooser(nullptr);
     fake.install();
     EngineTest::TearDown();
   }
@@ -116,10 +122,7 @@ TEST_F(LogWindowTest, LinesArriveWholeWhileOpen) {
 
   // Saved: the kept lines, cut as the ring keeps them.
   const std::string path = dir + "/saved.log";
-  SetLogFileChooser([&](QWidget* parent) {
-    EXPECT_EQ(parent, w);
-    return QString::fromStdString(path);
-  });
+  fake.answers = {path};
   QAction* save = w->menuBar()->findChild<QAction*>("5556");
   ASSERT_NE(save, nullptr);
   save->trigger();
@@ -142,15 +145,35 @@ TEST_F(LogWindowTest, MenuBarClosesAndSaves) {
   EXPECT_EQ(items[1]->data().toInt(), kLogSaveCommand);
   for (QAction* item : items) EXPECT_EQ(item->menu(), nullptr);
 
+  // "&Save" asks for the name with the text prompt: the real "Input" dialog,
+  // its question, the name typed and Ok.
+  QtScreen qtScreen;
+  qtScreen.setCanAsk(true);
+  InstallPromptPort(&qtScreen);
   const std::string path = dir + "/three.log";
-  SetLogFileChooser([&](QWidget*) { return QString::fromStdString(path); });
+  QString question;
+  auto answer = [&](const QString& typed, const char* button) {
+    QTimer::singleShot(0, [&, typed, button] {
+      auto* d = qobject_cast<PromptDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      question = d->windowTitle() + "|" + d->findChild<QLabel*>("3010")->text();
+      d->answerField()->setText(typed);
+      d->findChild<QPushButton*>(button)->click();
+    });
+  };
+  answer(QString::fromStdString(path), "1");
   items[1]->trigger();
+  EXPECT_EQ(question, "Input|Enter name for log file:");
   EXPECT_EQ(readFile(path), "one\ntwo\nthree\n");
   // Cancelled, or a file that cannot be made: nothing written, nothing said.
-  SetLogFileChooser([](QWidget*) { return QString(); });
-  EXPECT_EQ(SaveMessageLog(w), 0);
-  SetLogFileChooser([&](QWidget*) { return QString::fromStdString(dir + "/no/such/dir/x.log"); });
-  EXPECT_EQ(SaveMessageLog(w), 0);
+  const std::string other = dir + "/other.log";
+  answer(QString::fromStdString(other), "2");
+  items[1]->trigger();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+  answer(QString::fromStdString(dir + "/no/such/dir/x.log"), "1");
+  items[1]->trigger();
+  EXPECT_EQ(messageLog.lineCount, 3);
+  fake.install();
 
   items[0]->trigger();
   EXPECT_FALSE(LogWindowOpen());
