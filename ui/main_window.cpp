@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,8 +77,29 @@ void FitCaptions(const std::vector<QPushButton*>& buttons) {
 }
 
 constexpr unsigned kMainWindowHelpTopic = 140;
-constexpr int kMinimumClientWidth = 480;
-constexpr int kMinimumClientHeight = 380;
+
+// A mode button: the window sets its mark from the transfer mode, never the
+// click. It stays auto-exclusive, so that assistive technology reads the three
+// as radio buttons (Qt calls a checkable button that is not one a check box).
+class ModeButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+  // An exclusive radio button refuses to be unchecked; a mode outside the
+  // three leaves all of them unmarked.
+  void setMark(bool checked) {
+    if (checked || !isChecked()) {
+      setChecked(checked);
+      return;
+    }
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
+  }
+
+ protected:
+  void nextCheckState() override {}
+};
 
 QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
@@ -118,9 +140,6 @@ MainWindow::MainWindow() {
   QPalette face = palette();
   face.setColor(QPalette::Window, ButtonFaceColor());
   setPalette(face);
-  // Below this the layout's shrunken units leave the captions and the status
-  // lines no room in the desktop's font; the layout itself goes further down.
-  setMinimumSize(kMinimumClientWidth, kMinimumClientHeight);
   menu_ = BuildFtpMenu(this, [this](int command) { send(command); });
   SetFtpMenuCommands([](int command) { DispatchCommand(command); });
   createControls();
@@ -178,15 +197,10 @@ void MainWindow::createControls() {
         break;
       }
       case ControlClass::RadioButton: {
-        auto* radio = new QRadioButton(caption, this);
-        // The window sets the mark from the transfer mode, never the click.
-        radio->setAutoExclusive(false);
+        auto* radio = new ModeButton(caption, this);
         radio->setFocusPolicy(Qt::ClickFocus);
         const int command = def.id;
-        connect(radio, &QRadioButton::clicked, this, [this, radio, command] {
-          radio->setChecked(!radio->isChecked());
-          send(command);
-        });
+        connect(radio, &QRadioButton::clicked, this, [this, command] { send(command); });
         w = radio;
         break;
       }
@@ -202,6 +216,8 @@ void MainWindow::createControls() {
     w->setAccessibleDescription(QString::fromLatin1(def.role));
     w->setFocusPolicy((def.style & kTabStop) ? Qt::StrongFocus : w->focusPolicy());
     w->installEventFilter(this);
+    // A list's clicks arrive on its viewport.
+    if (auto* list = qobject_cast<QListView*>(w)) list->viewport()->installEventFilter(this);
     controls_[Index(i)] = w;
   }
   static_cast<QLineEdit*>(control(kLocalMaskField))->setText(QString::fromStdString(localPane.mask));
@@ -329,6 +345,18 @@ int MainWindow::indexOf(const QObject* widget) const {
   return -1;
 }
 
+// Where the menu key shows the pop-up over a control: a list's current entry
+// when it is in view, else the control's middle.
+QPoint MainWindow::menuPointOf(int index) const {
+  QWidget* w = control(index);
+  if (auto* list = qobject_cast<QListView*>(w)) {
+    const QRect item = list->visualRect(list->currentIndex());
+    if (item.isValid() && list->viewport()->rect().intersects(item))
+      return list->viewport()->mapToGlobal(item.center());
+  }
+  return w->mapToGlobal(w->rect().center());
+}
+
 void MainWindow::takeMask(int index) {
   auto* field = static_cast<QLineEdit*>(control(index));
   std::string mask = MaskFromField(index, field->text().toStdString());
@@ -338,13 +366,24 @@ void MainWindow::takeMask(int index) {
 // Every child control's own keys: Tab and Shift+Tab in the window's order,
 // F1 and Ctrl+F1, the mask fields' focus-out and Enter, the right button's menu.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  const int index = indexOf(watched);
+  int index = indexOf(watched);
+  // A list's viewport: only its mouse reaches here, as the list's.
+  const bool viewport = index < 0 && watched->parent() && IsList(indexOf(watched->parent()));
+  if (viewport) index = indexOf(watched->parent());
   if (index < 0) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
+    // Every control's own menu (an edit field's, the scroll bar's) gives way
+    // to the FTP Menu: the right button's release shows it, the menu key over
+    // the control.
+    case QEvent::ContextMenu:
+      if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+        showMenuAt(menuPointOf(index));
+      return true;
     case QEvent::FocusOut:
       if (index == kLocalMaskField || index == kRemoteMaskField) takeMask(index);
       break;
     case QEvent::KeyPress: {
+      if (viewport) break;
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_F1) {
         HelpRequest help = HelpForF1(index, key->modifiers() & Qt::ControlModifier);
@@ -373,6 +412,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    // A list box's selection is the left button's: the right one only
+    // brings the menu.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (viewport && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) return true;
+      break;
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::RightButton) {
@@ -441,8 +486,12 @@ void MainWindow::setCommandCaption(int command, std::string_view caption) {
 
 void MainWindow::setCommandChecked(int command, bool checked) {
   for (int i = 0; i < static_cast<int>(kControlCount); ++i)
-    if (ControlTable[Index(i)].id == command)
-      if (auto* button = qobject_cast<QAbstractButton*>(controls_[Index(i)])) button->setChecked(checked);
+    if (ControlTable[Index(i)].id == command) {
+      if (auto* mode = dynamic_cast<ModeButton*>(controls_[Index(i)]))
+        mode->setMark(checked);
+      else if (auto* button = qobject_cast<QAbstractButton*>(controls_[Index(i)]))
+        button->setChecked(checked);
+    }
 }
 
 void MainWindow::setMainTitle(std::string_view text) { setWindowTitle(FromUtf8(text)); }

@@ -71,6 +71,7 @@ class MainWindow : public QWidget, public StatusPort, public PanePort, public Co
   void send(int command, int notification = 0);
   void takeMask(int control);
   void showMenuAt(const QPoint& global);
+  QPoint menuPointOf(int index) const;
 
   std::array<QWidget*, kControlCount> controls_{};
   MainWindowLayout layout_{};

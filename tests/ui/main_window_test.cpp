@@ -1,12 +1,18 @@
 // The main window on real widgets: controls where the layout puts them, the
 // Tab order, the accelerator characters in a mask field, the busy rule and
 // the wait cursor, the mode buttons, the status lines, the accessible names,
-// and closing with a session open.
+// the lists' keys, the right button's menu on every control, shrinking, and
+// closing with a session open.
 #include "ui/main_window.h"
 
 #include "ui/dialog_helpers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QListView>
+#include <QMenu>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +32,7 @@
 #include "shell/startup.h"
 #include "tests/support/wire_test.h"
 #include "transfer/transfer_mode.h"
+#include "ui/list_box_model.h"
 
 namespace {
 
@@ -171,6 +178,140 @@ TEST_F(MainWindowTest, ClosingWithASessionOpenSaysQuitAndRemembersTheProfile) {
   ExpectLogInOrder({"QUIT", "221 Goodbye\\."});
   EXPECT_EQ(platform::GetPrivateProfileString(kConfigSection, "SESSION", "", 80, iniPath), "work");
   EndServer();
+}
+
+// Assistive technology reads the three mode buttons as radio buttons with
+// the mode's mark; a click moves the mark only through the command.
+TEST_F(MainWindowTest, ModeButtonsReadAsRadioButtonsWithTheMark) {
+  const struct {
+    int index;
+    const char* name;
+  } buttons[] = {{kAsciiButton, "ASCII"}, {kBinaryButton, "Binary"}, {kL8Button, "L 8"}};
+  auto marks = [&] {
+    std::string out;
+    for (const auto& b : buttons) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(at(b.index));
+      EXPECT_NE(a, nullptr);
+      if (!a) return out;
+      EXPECT_EQ(a->role(), QAccessible::RadioButton) << b.name;
+      EXPECT_EQ(a->text(QAccessible::Name), b.name);
+      EXPECT_TRUE(a->state().checkable) << b.name;
+      out += a->state().checked ? '1' : '0';
+    }
+    return out;
+  };
+  EXPECT_EQ(marks(), "010");  // binary, the default
+  QTest::mouseClick(at(kL8Button), Qt::LeftButton);
+  EXPECT_EQ(transferMode(), 'L');
+  EXPECT_EQ(marks(), "001");
+  QTest::mouseClick(at(kL8Button), Qt::LeftButton);  // the marked one stays marked
+  EXPECT_EQ(marks(), "001");
+  QTest::mouseClick(at(kAsciiButton), Qt::LeftButton);
+  EXPECT_EQ(marks(), "100");
+  // A MODE outside the three (from a hand-edited INI file) marks none.
+  transferMode() = 'X';
+  DispatchCommand(kShowModeCommand);
+  EXPECT_EQ(marks(), "000");
+  {
+    BusyScope busy;  // ignored while busy: the mark stays with the mode
+    QTest::mouseClick(at(kBinaryButton), Qt::LeftButton);
+    EXPECT_EQ(marks(), "000");
+  }
+}
+
+// Home and End in each of the four lists go to the first and the last
+// entry, selecting it alone, as a list box does.
+TEST_F(MainWindowTest, HomeAndEndGoToTheFirstAndLastEntry) {
+  for (int index : {kLocalDirListBox, kLocalFileListBox, kRemoteDirListBox, kRemoteFileListBox}) {
+    SCOPED_TRACE(index);
+    auto* view = static_cast<ListBoxWidget*>(at(index));
+    ListBox& box = view->listBox();
+    box.beginFill();
+    for (int i = 0; i < 200; ++i) box.addString("entry" + std::to_string(1000 + i));
+    box.endFill();
+    QApplication::processEvents();
+    const int last = box.count() - 1;  // the local lists hold the disk's entries too
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(box.curSel(), last);
+    EXPECT_EQ(box.selectedItems(), std::vector<int>{last});
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(view->model()->index(last, 0))));
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(box.curSel(), 0);
+    EXPECT_EQ(box.selectedItems(), std::vector<int>{0});
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(view->model()->index(0, 0))));
+    // Shift+End selects from the current entry to the last.
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(box.selectedItems().size(), static_cast<size_t>(box.count()));
+  }
+}
+
+// The right button on any control opens the FTP Menu where it was released,
+// the lists and the edit fields included (their own menus give way), and so
+// does the menu key on the control that has the focus.
+TEST_F(MainWindowTest, TheRightButtonOnAnyControlOpensTheFtpMenu) {
+  QMenu* menu = window->ftpMenu();
+  ListBox& remoteFiles = remotePane.fileList;
+  remoteFiles.beginFill();
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) remoteFiles.addString(name);
+  remoteFiles.endFill();
+  remoteFiles.setSel(true, 0);
+  remoteFiles.setCurSel(0);
+  QApplication::processEvents();
+  for (int i = 0; i < static_cast<int>(kControlCount); ++i) {
+    SCOPED_TRACE(i);
+    QWidget* c = at(i);
+    if (!c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
+    QWidget* target = qobject_cast<QListView*>(c) ? static_cast<QListView*>(c)->viewport() : c;
+    const QPoint point = target->rect().center();
+    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, point);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), menu);
+    // Across the pointer (centred there unless the screen's edge is near), its top there.
+    const QPoint global = target->mapToGlobal(point);
+    EXPECT_TRUE(menu->geometry().left() <= global.x() && global.x() <= menu->geometry().right());
+    EXPECT_EQ(menu->geometry().top(), global.y());
+    menu->hide();
+    if (auto* popup = QApplication::activePopupWidget()) popup->hide();
+  }
+  // The right button over an entry leaves the selection as it was.
+  auto* view = static_cast<QListView*>(at(kRemoteFileListBox));
+  QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                    view->visualRect(view->model()->index(2, 0)).center());
+  menu->hide();
+  EXPECT_EQ(remoteFiles.selectedItems(), std::vector<int>{0});
+  EXPECT_EQ(remoteFiles.curSel(), 0);
+  for (int i : {kRemoteFileListBox, kLocalMaskField}) {
+    SCOPED_TRACE(i);
+    at(i)->setFocus();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), at(i)->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(at(i), &key);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu);
+    EXPECT_TRUE(at(i)->rect().contains(at(i)->mapFromGlobal(menu->geometry().center()).x(), 0));
+    menu->hide();
+  }
+}
+
+// No minimum size of its own: the window shrinks as far as the layout goes
+// (which stops at 200 x 100), and keeps the layout's rectangles there.
+TEST_F(MainWindowTest, TheWindowShrinksAsFarAsTheLayoutAllows) {
+  EXPECT_EQ(window->minimumSize(), QSize(0, 0));
+  QDir().mkpath(QStringLiteral(FERRIX_BINARY_DIR "/screenshots"));
+  EXPECT_TRUE(window->grab().save(QStringLiteral(FERRIX_BINARY_DIR "/screenshots/main_window_640x400.png")));
+  for (QSize size : {QSize(320, 200), QSize(200, 100), QSize(120, 60)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), size);
+    const MainWindowLayout expected = LayoutControls(CurrentLayoutInput(size.width(), size.height()));
+    for (int i = 0; i < static_cast<int>(kControlCount); ++i) {
+      const Rect& r = expected.controls[Index(i)];
+      EXPECT_EQ(at(i)->geometry(), QRect(r.x, r.y, r.width, r.height)) << "control " << i;
+    }
+    EXPECT_TRUE(window->grab().save(QStringLiteral(FERRIX_BINARY_DIR "/screenshots/main_window_%1x%2.png")
+                                        .arg(size.width())
+                                        .arg(size.height())));
+  }
 }
 
 }  // namespace
