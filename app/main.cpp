@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/config_store.h"
+#include "platform/core_dumps.h"
 #include "core/message_log.h"
 #include "ports/null_ports.h"
 #include "profiles/session_profile.h"
@@ -58,6 +59,8 @@ void show(MainWindow& window, StartShow how) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can hold a password.
+  platform::DisableCoreDumps();
   // --help and --version need no display, so they are answered before Qt
   // starts; an unknown option only once Qt has taken its own options out.
   ProgramInfo info = ProgramInfoFor(ProgramArguments(argc, argv));

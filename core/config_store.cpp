@@ -36,18 +36,13 @@ std::string joined(const std::string& dir, std::string_view name) {
 }  // namespace
 
 std::string LocateProgramFile(std::string_view name) {
-  std::string candidate = joined(platform::CurrentDirectory(), name);
-  if (platform::FileExists(candidate)) return candidate;
-
-  std::string program = platform::ProgramPath();
-  size_t slash = program.find_last_of('/');
-  candidate = (slash == std::string::npos ? std::string() : program.substr(0, slash + 1));
-  candidate += name;
-  if (platform::FileExists(candidate)) return candidate;
-
+  // Never the current directory or the program's: a file received from a
+  // server could stand there and become the next run's settings.
   std::string config = platform::ConfigDirectory();
-  return config.empty() ? std::string(name) : joined(config, name);
+  return config.empty() ? std::string() : joined(config, name);
 }
+
+std::string InstalledDataFile(std::string_view name) { return joined(FERRIX_DATA_DIR, name); }
 
 void WriteIniString(std::string_view section, const char* key, const char* value) {
   write(section, key, value);

@@ -13,9 +13,12 @@ extern std::string extPath;    // Ferrix.EXT
 
 constexpr const char* kConfigSection = "_config_";
 
-// Current directory, then the program's directory, then the user's
-// configuration directory (used whether or not the file exists there).
+// The file in the user's configuration directory, whether or not it exists
+// there yet; empty when the user has no home to hold it.
 std::string LocateProgramFile(std::string_view name);
+// A read-only file that ships with the program (the help), in its installed
+// data directory.
+std::string InstalledDataFile(std::string_view name);
 
 void WriteIniInt(std::string_view section, std::string_view key, uint16_t value);
 // key == nullptr deletes the section, value == nullptr the key.

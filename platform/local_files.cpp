@@ -36,7 +36,7 @@ std::string ConfigDirectory() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg == '/') return std::string(xdg) + "/ferrix";
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/ferrix";
+  if (home && *home == '/') return std::string(home) + "/.config/ferrix";
   return {};
 }
 

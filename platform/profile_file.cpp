@@ -125,6 +125,8 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
 
 }  // namespace
 
+bool SameSectionName(std::string_view a, std::string_view b) { return sameName(trim(a), trim(b)); }
+
 uint16_t GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                               const std::string& path) {
   Found f = lookup(section, key, path);

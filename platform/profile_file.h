@@ -22,6 +22,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // key == nullptr deletes the section; value == nullptr deletes the key.
 bool WritePrivateProfileString(std::string_view section, const char* key, const char* value,
                                const std::string& path);
+// Whether two section names name one section, as a header line is read:
+// blanks around them ignored, case ignored.
+bool SameSectionName(std::string_view a, std::string_view b);
 // Section names in file order, as written in the file.
 std::vector<std::string> GetProfileSectionNames(const std::string& path);
 // The keys of the (first) section of that name, in file order.

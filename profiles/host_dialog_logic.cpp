@@ -6,6 +6,8 @@
 
 #include "core/config_store.h"
 #include "ftp/logon.h"
+#include "profiles/options_menu.h"
+#include "transfer/command_line_transfer.h"
 #include "listing/list_box.h"
 #include "platform/profile_file.h"
 #include "ports/prompt_port.h"
@@ -93,12 +95,21 @@ std::vector<std::string> ListProfiles() {
   return names;
 }
 
+namespace {
+// Every section the program keeps its own settings in.
+constexpr const char* kReservedSections[] = {kConfigSection, kFirewallSection, kCommandLineSection,
+                                             kAssociationSection};
+}  // namespace
+
 std::string ProfileNameProblem(const std::string& name) {
   // "[a]b]" reads back as section "a", and a line break would start a line of its own.
   if (name.find_first_of("]\r\n") != std::string::npos)
     return "A profile name cannot contain \"]\" or a line break.";
-  // Saving rewrites the whole section: it would take the program's settings with it.
-  if (::strcasecmp(name.c_str(), kConfigSection) == 0)
+  // Saving rewrites the whole section: it would take the program's settings
+  // with it (the firewall's, the command-line transfer's, the associations').
+  const bool reserved = std::any_of(std::begin(kReservedSections), std::end(kReservedSections),
+                                    [&](const char* section) { return platform::SameSectionName(name, section); });
+  if (reserved)
     return "\"" + name + "\" holds the program's settings and cannot be a profile name.";
   return {};
 }

@@ -151,7 +151,7 @@ CommandWords LoadProgramSettings(const CommandWords& words) {
   } else {
     iniPath = LocateProgramFile("Ferrix.INI");
   }
-  helpPath = LocateProgramFile("Ferrix.hlp");
+  helpPath = InstalledDataFile("Ferrix.hlp");
   extPath = LocateProgramFile("Ferrix.EXT");
 
   std::string profileName = options.profile.substr(0, kMaxProfileText);

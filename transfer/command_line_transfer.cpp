@@ -25,8 +25,6 @@ constexpr const char* kCaption = "Ferrix";
 constexpr const char* kLocalPrefix = "local:";
 constexpr std::size_t kLocalPrefixLength = 6;
 constexpr const char* kAsciiOption = "-ascii";
-// The section read for a host that is no saved profile.
-constexpr const char* kProgramSection = "Ferrix";
 // LOCDIR of a profile, as the command-line transfer reads it.
 constexpr std::size_t kLocalDirSize = 150;
 
@@ -45,24 +43,38 @@ std::string joined(CommandWords::const_iterator from, CommandWords::const_iterat
   return JoinCommandWords(CommandWords(from, to));
 }
 
-// The URL forms of the host part become host:path.
-void rewriteUrl(std::string& hostPart) {
-  for (const char* scheme : {"file://", "ftp://"}) {
-    std::string_view prefix = scheme;
-    if (hostPart.compare(0, prefix.size(), prefix) == 0) {
-      hostPart.erase(0, prefix.size());
-      std::size_t slash = hostPart.find('/');
-      if (slash != std::string::npos) hostPart[slash] = ':';
-      break;
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-escapes decoded. A broken escape, or one that would put NUL, CR or
+// LF into a name sent to the server, makes the URL unreadable.
+bool percentDecoded(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
     }
+    if (i + 2 >= text.size()) return false;
+    int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    char c = static_cast<char>(high * 16 + low);
+    if (c == '\0' || c == '\r' || c == '\n') return false;
+    out += c;
+    i += 2;
   }
-  if (hostPart.compare(0, 2, "//") == 0) {
-    hostPart.erase(0, 2);
-    if (hostPart.find(':') == std::string::npos) {
-      std::size_t slash = hostPart.find('/');
-      if (slash != std::string::npos) hostPart[slash] = ':';
-    }
-  }
+  return true;
+}
+
+// "file://" keeps its old meaning: the host, and the path behind its "/".
+void rewriteFileUrl(std::string& hostPart) {
+  hostPart.erase(0, std::string_view("file://").size());
+  std::size_t slash = hostPart.find('/');
+  if (slash != std::string::npos) hostPart[slash] = ':';
 }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -140,7 +152,7 @@ std::string takeHost(const std::string& name) {
   std::string host = readText(name, "HOST", kProfileTextSize);
   if (host.empty()) {
     p.host = name.substr(0, kMaxProfileText);
-    p.useFirewall = platform::GetPrivateProfileInt(kProgramSection, "FIREWALL", 0, iniPath) != 0;
+    p.useFirewall = platform::GetPrivateProfileInt(kCommandLineSection, "FIREWALL", 0, iniPath) != 0;
     return {};
   }
   p.host = host;
@@ -158,6 +170,51 @@ std::string takeHost(const std::string& name) {
 }
 
 }  // namespace
+
+bool ParseFtpUrl(std::string_view url, TransferRequest& r) {
+  std::size_t slash = url.find('/');
+  if (slash == std::string_view::npos) return false;  // no path: nothing to transfer
+  std::string_view authority = url.substr(0, slash);
+  if (!percentDecoded(url.substr(slash + 1), r.remotePath)) return false;
+
+  std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    std::string_view userInfo = authority.substr(0, at);
+    authority.remove_prefix(at + 1);
+    std::size_t colon = userInfo.find(':');
+    r.hasUser = true;
+    if (!percentDecoded(userInfo.substr(0, colon), r.user)) return false;
+    if (colon != std::string_view::npos) {
+      r.hasPassword = true;
+      if (!percentDecoded(userInfo.substr(colon + 1), r.password)) return false;
+    }
+  }
+
+  std::string_view port;
+  if (!authority.empty() && authority.front() == '[') {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    r.name = std::string(authority.substr(1, close - 1));
+    std::string_view behind = authority.substr(close + 1);
+    if (!behind.empty() && behind.front() != ':') return false;
+    if (!behind.empty()) port = behind.substr(1);
+  } else {
+    std::size_t colon = authority.find(':');
+    r.name = std::string(authority.substr(0, colon));
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  }
+  if (r.name.empty()) return false;
+  // An empty port is the default one (RFC 3986, 3.2.3).
+  unsigned long value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535) return false;
+  }
+  if (!port.empty() && value == 0) return false;
+  r.port = static_cast<uint16_t>(value);
+  return true;
+}
 
 TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest& r) {
   r = TransferRequest{};
@@ -183,7 +240,12 @@ TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest&
   }
   if (r.sending && r.localPath.empty()) return TransferLineResult::NoLocalName;
 
-  rewriteUrl(hostPart);
+  for (std::string_view scheme : {"ftp://", "//"}) {
+    if (hostPart.compare(0, scheme.size(), scheme) != 0) continue;
+    return ParseFtpUrl(std::string_view(hostPart).substr(scheme.size()), r) ? TransferLineResult::Ok
+                                                                          : TransferLineResult::Syntax;
+  }
+  if (hostPart.compare(0, 7, "file://") == 0) rewriteFileUrl(hostPart);
   std::size_t colon = hostPart.find(':');
   if (colon == std::string::npos || colon == 0) return TransferLineResult::Syntax;
   r.name = hostPart.substr(0, colon);
@@ -247,11 +309,20 @@ int CommandLineTransfer(const CommandWords& commandLine) {
 
   SessionProfile& p = currentProfile;
   std::string stored = takeHost(request.name);
+  if (request.port != 0) p.port = request.port;
+  if (request.hasUser) {
+    // The URL's logon replaces the profile's; without a password the logon
+    // asks for one, unless the user is anonymous.
+    p.userId = request.user.substr(0, kMaxProfileText);
+    p.password = request.password.substr(0, kMaxProfileText);
+    p.account.clear();
+    stored.clear();
+  }
   if (p.userId.empty())
     p.userId = "anonymous";
   else if (!stored.empty())
     p.password = DecodePassword(p.userId, stored).substr(0, kMaxProfileText);
-  if (p.userId == "anonymous") p.password = MailAddressAsPassword();
+  if (p.userId == "anonymous" && !request.hasPassword) p.password = MailAddressAsPassword();
 
   const std::string& remotePath = request.remotePath;
   std::size_t slash = remotePath.rfind('/');

@@ -18,6 +18,8 @@ constexpr const char* kCommandLineSyntax =
     "Syntax: Ferrix host:full_path [local:full_path] [-ascii]\n"
     "        Ferrix local:full_path host:full_path [-ascii]";
 constexpr uint16_t kHelpCommandLine = 145;
+// The INI section read for a host that is no saved profile (its FIREWALL).
+constexpr const char* kCommandLineSection = "Ferrix";
 // The logon attempts after the first one.
 constexpr uint16_t kCommandLineRetries = 3;
 
@@ -25,12 +27,24 @@ constexpr uint16_t kCommandLineRetries = 3;
 struct TransferRequest {
   bool sending = false;
   bool ascii = false;
-  std::string name;        // a host or the name of a saved profile
+  std::string name;        // a host or the name of a saved profile; an IPv6 literal without brackets
   std::string remotePath;  // as given: absolute, or relative to the login directory
   std::string localPath;   // empty when receiving without "local:"
+  // From an ftp:// or // URL's authority, [user[:password]@]host[:port]
+  // (RFC 3986), escapes decoded; they stand in for a profile's.
+  bool hasUser = false, hasPassword = false;
+  std::string user, password;
+  uint16_t port = 0;  // 0: none given
 };
 
 enum class TransferLineResult { Ok, Syntax, NoLocalName };
+
+// The authority and path of an ftp:// or // URL (the part behind the
+// scheme's "//"): fills name, user, password, port and remotePath (relative
+// to the login directory, as the path behind the authority's "/").
+// False for a URL that cannot be read: a bad escape, an escape that decodes
+// to NUL, CR or LF, an unclosed "[", or a port that is no number 1 to 65535.
+bool ParseFtpUrl(std::string_view url, TransferRequest& request);
 
 // Parses a transfer line's words ("-ask" already handled): "-ascii",
 // backslashes, the direction, the URL forms and the host part. A path is one

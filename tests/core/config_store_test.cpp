@@ -115,19 +115,14 @@ class LocateProgramFileTest : public EngineTest {
   std::string oldCwd, oldXdg, programDir;
 };
 
-TEST_F(LocateProgramFileTest, CurrentDirectoryThenProgramDirectoryThenConfigDirectory) {
+TEST_F(LocateProgramFileTest, OnlyTheConfigDirectoryWhereverElseTheFileStands) {
   const char* name = "FerrixLocateTest.INI";
   std::string besideProgram = programDir + name;
   std::ofstream(besideProgram) << "";
   std::ofstream(dir + "/cwd/" + name) << "";
-  EXPECT_EQ(LocateProgramFile(name), dir + "/cwd/" + name);
-
-  std::filesystem::remove(dir + "/cwd/" + name);
-  EXPECT_EQ(LocateProgramFile(name), besideProgram);
-
-  std::filesystem::remove(besideProgram);
   std::string fallback = dir + "/xdg/ferrix/" + name;
   EXPECT_EQ(LocateProgramFile(name), fallback);
+  std::filesystem::remove(besideProgram);
   EXPECT_FALSE(std::filesystem::exists(dir + "/xdg/ferrix")) << "made only when written";
 
   iniPath = LocateProgramFile(name);

@@ -11,12 +11,30 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
 
 using platform::ProgramRunning;
 using platform::StartProgram;
+
+// A process's state letter from /proc ("Z" for a zombie), or "" when gone.
+std::string ReadState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? std::string() : text.substr(close + 2, 1);
+}
+
+bool endsSoon(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (!ProgramRunning(pid)) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
 
 class StartProgramTest : public ::testing::Test {
  protected:
@@ -52,11 +70,23 @@ TEST_F(StartProgramTest, AStartedProgramRunsUntilItEnds) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "go\n", 3), 3);
   ::close(fd);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_FALSE(ProgramRunning(pid));
+  EXPECT_TRUE(endsSoon(pid));
   EXPECT_FALSE(ProgramRunning(::getpid()));  // never one of ours
+}
+
+// A program that ends leaves no zombie behind, though nothing here asks
+// about it again: SIGCHLD collects it.
+TEST_F(StartProgramTest, AnEndedProgramIsCollectedAtOnce) {
+  pid_t pid = 0;
+  ASSERT_TRUE(StartProgram({"true"}, "x", &pid));
+  const std::string proc = "/proc/" + std::to_string(pid);
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {  // up to 5 s, on a loaded machine
+    gone = !std::filesystem::exists(proc);
+    if (!gone) ::usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "still in the process table: " << ReadState(pid);
+  EXPECT_FALSE(ProgramRunning(pid));
 }
 
 TEST_F(StartProgramTest, ARecorderSeesTheWholeArgumentVectorAndNothingStarts) {

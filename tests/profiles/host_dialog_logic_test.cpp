@@ -209,7 +209,9 @@ TEST_F(HostDialogLogicTest, TheAnonymousCheckBox) {
 }
 
 TEST_F(HostDialogLogicTest, NamesTheFileCannotHoldAreRefusedAndChangeNothing) {
-  const char* names[] = {"a]b", "a\nb", "a\r", "_CONFIG_"};
+  // The program's own sections, spelled as the INI reader still finds them.
+  const char* names[] = {"a]b", "a\nb", "a\r", "_CONFIG_", "FIREWALL", "firewall", "Extensions",
+                         "Ferrix", "\tFireWall "};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     HostDialogView v = opened(kTwoProfiles + std::string("[a]\nHOST=ha\n"), "srv");

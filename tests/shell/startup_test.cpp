@@ -29,7 +29,7 @@ class StartupTest : public EngineTest {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg) oldXdg_ = xdg;
     ::setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
-    located = dir + "/Ferrix.INI";
+    located = dir + "/cfg/ferrix/Ferrix.INI";
   }
   void TearDown() override {
     fs::current_path(oldDir_);
@@ -44,7 +44,7 @@ class StartupTest : public EngineTest {
     std::ofstream(path) << text;
   }
 
-  std::string located;  // where Ferrix.INI is found without -i
+  std::string located;  // where Ferrix.INI is found without -i: the configuration directory
 
  private:
   fs::path oldDir_;
@@ -52,34 +52,34 @@ class StartupTest : public EngineTest {
 };
 
 TEST_F(StartupTest, CommandLineOptions) {
-  write(dir + "/Ferrix.INI", "[_config_]\nSESSION=fromsession\n");
+  write(located, "[_config_]\nSESSION=fromsession\n");
   write(dir + "/my.ini", "[_config_]\nSESSION=mysession\n");
   write(dir + "/sub dir/q.ini", "");
   struct Case {
     const char* commandLine;
-    std::string ini;  // relative to the test directory
+    std::string ini;  // relative to the test directory; "" for the configuration directory's
     const char* profile;
     const char* rest;
     const char* box;  // "" when none
   } cases[] = {
       {"-i my.ini -p work host:/a/b c:\\b", "my.ini", "work", "host:/a/b c:\\b", ""},
-      {"-p work", "Ferrix.INI", "work", "", ""},
-      {"-p work -i x.ini", "Ferrix.INI", "work", "-i x.ini", ""},
+      {"-p work", "", "work", "", ""},
+      {"-p work -i x.ini", "", "work", "-i x.ini", ""},
       {"-I my.ini -P work rest", "my.ini", "work", "rest", ""},
       {"-i my.ini", "my.ini", "mysession", "", ""},
-      {"", "Ferrix.INI", "fromsession", "", ""},
-      {"host:/f", "Ferrix.INI", "fromsession", "host:/f", ""},
+      {"", "", "fromsession", "", ""},
+      {"host:/f", "", "fromsession", "host:/f", ""},
       {"-ifoo my.ini x", "my.ini", "mysession", "x", ""},
       {"-i   my.ini   -p   work   rest  text", "my.ini", "work", "rest text", ""},
       {"-i \"sub dir/q.ini\" -p \"My Server\" x", "sub dir/q.ini", "My Server", "x", ""},
-      {"-i missing.ini x", "Ferrix.INI", "fromsession", "x", "Failed to locate missing.ini, using "},
-      {"-i", "Ferrix.INI", "fromsession", "", "Failed to locate , using "},
+      {"-i missing.ini x", "", "fromsession", "x", "Failed to locate missing.ini, using "},
+      {"-i", "", "fromsession", "", "Failed to locate , using "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
     fake.boxes.clear();
     std::string rest = JoinCommandWords(LoadProgramSettings(SplitCommandWords(c.commandLine)));
-    EXPECT_EQ(iniPath, dir + "/" + c.ini);
+    EXPECT_EQ(iniPath, c.ini.empty() ? located : dir + "/" + c.ini);
     EXPECT_EQ(currentProfile.profileName, c.profile);
     EXPECT_EQ(rest, c.rest);
     if (*c.box) {
@@ -93,11 +93,27 @@ TEST_F(StartupTest, CommandLineOptions) {
   }
 }
 
-TEST_F(StartupTest, TheHelpAndExtensionFilesAreLocatedToo) {
-  write(dir + "/Ferrix.EXT", ".TXT\n");
+// A file received from a server lands in the current directory; were the
+// settings read from there, it would choose the next run's viewer.
+TEST_F(StartupTest, SettingsNeverComeFromTheCurrentDirectory) {
+  write(dir + "/Ferrix.INI", "[_config_]\nVIEWER=planted-viewer\nSESSION=planted\n");
+  write(dir + "/Ferrix.EXT", ".PLANTED\n");
+  write(dir + "/Ferrix.hlp", "<html>planted</html>");
   LoadProgramSettings({});
-  EXPECT_EQ(extPath, dir + "/Ferrix.EXT");
-  EXPECT_EQ(helpPath, dir + "/cfg/ferrix/Ferrix.hlp");  // found nowhere: the configuration folder
+  EXPECT_EQ(iniPath, located);
+  EXPECT_EQ(extPath, dir + "/cfg/ferrix/Ferrix.EXT");
+  EXPECT_EQ(helpPath.rfind("/ferrix/Ferrix.hlp"), helpPath.size() - 18);
+  EXPECT_NE(helpPath, dir + "/Ferrix.hlp");
+  EXPECT_EQ(settings.VIEWER, "xdg-open");
+  EXPECT_EQ(currentProfile.profileName, "");
+
+  write(located, "[_config_]\nVIEWER=mine\n");
+  LoadProgramSettings({});
+  EXPECT_EQ(settings.VIEWER, "mine");
+  // A path the user names keeps its meaning, relative ones included.
+  LoadProgramSettings({"-i", "Ferrix.INI"});
+  EXPECT_EQ(iniPath, dir + "/Ferrix.INI");
+  EXPECT_EQ(settings.VIEWER, "planted-viewer");
 }
 
 TEST_F(StartupTest, AnAbsoluteIniPathIsNeverReRootedUnderTheCurrentDirectory) {
@@ -115,7 +131,7 @@ TEST_F(StartupTest, AProfileNameIsCutToItsField) {
 }
 
 TEST_F(StartupTest, SettingsAreReadWithTheirDefaults) {
-  write(dir + "/Ferrix.INI", "");
+  write(located, "");
   for (const SettingDef& def : kSettings) {
     if (def.number) settings.*def.number = 77;
     if (def.text) settings.*def.text = "stale";
@@ -135,7 +151,7 @@ TEST_F(StartupTest, SettingsAreReadWithTheirDefaults) {
 }
 
 TEST_F(StartupTest, SettingsComeFromConfigAndTheStartupProfile) {
-  write(dir + "/Ferrix.INI",
+  write(located,
         "[_config_]\nSESSION=work\nMAILADDR=" + std::string(200, 'm') + "\nVIEWER=" +
             std::string(200, 'v') +
             "\nVERBOSE=1\nHASH=0\nRECU=0\nSTOU=1\nBELL=0\nPROMPT=1\nDOUPDATE=0\nSORTLBX=1\n"
@@ -210,7 +226,7 @@ TEST_F(StartupTest, WhatTheWindowIsAskedToDoFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.commandLine) + " / " + c.config);
-    write(dir + "/Ferrix.INI", std::string("[_config_]\nLOC=40,60,700,500\n") + c.config);
+    write(located, std::string("[_config_]\nLOC=40,60,700,500\n") + c.config);
     StartupPlan plan = PrepareStartup(SplitCommandWords(c.commandLine), c.minimizedRequested);
     EXPECT_EQ(plan.show, c.show);
     EXPECT_EQ(plan.command, c.command);

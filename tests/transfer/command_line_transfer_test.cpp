@@ -73,6 +73,7 @@ struct CliCase {
   uint32_t connections = 1;
   bool passive = true;  // the start-up profile's
   bool clockRuns = false;  // 5 s pass in each slice of a wait
+  std::string secret = "abc";  // a password that must reach no log line and no box
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
@@ -152,6 +153,49 @@ const CliCase kCases[] = {
      .scripts = {greeted(logon("joe", "abc") + retr("pub/..", "p"))},
      .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "RETR pub/.."},
      .expectFiles = {{"aaremote", "p"}}},
+
+    // URLs as RFC 3986 writes them: the logon, the port and escapes.
+    {.name = "UrlUserPasswordPortAndEscapes",
+     .ini = "",
+     .line = "ftp://j%6Fe:p%40ss%3Aw@127.0.0.1:{port}/pub/d%20e/f.txt",
+     .scripts = {greeted(logon("joe", "p@ss:w") + retr("pub/d e/f.txt", "u"))},
+     .commands = {"USER joe", "PASS p@ss:w", "TYPE I", "PASV", "RETR pub/d e/f.txt"},
+     .expectFiles = {{"f.txt", "u"}},
+     .log = {"receiving pub/d e/f.txt from 127.0.0.1 as f.txt"},
+     .secret = "p@ss"},
+    {.name = "UrlLogonStandsInForTheProfilesOnItsPort",
+     .line = "ftp://ann:zq9@work/x",
+     .scripts = {greeted(logon("ann", "zq9") + retr("x", "v"))},
+     .commands = {"USER ann", "PASS zq9", "TYPE I", "PASV", "RETR x"},
+     .expectFiles = {{"x", "v"}},
+     .secret = "zq9"},
+    {.name = "UrlPasswordOfTheAnonymousUserIsSentAsGiven",
+     .ini = "",
+     .line = "//anonymous:guest%21@127.0.0.1:{port}/f",
+     .scripts = {greeted(logon("anonymous", "guest!") + retr("f", ""))},
+     .commands = {"USER anonymous", "PASS guest!", "TYPE I", "PASV", "RETR f"},
+     .expectFiles = {{"f", ""}},
+     .secret = "guest!"},
+    {.name = "UrlWithoutUserIsAnonymousOnTheGivenPort",
+     .ini = "",
+     .line = "ftp://127.0.0.1:{port}/f",
+     .scripts = {greeted(logon("anonymous", "me@example.org") + retr("f", ""))},
+     .commands = {"USER anonymous", "PASS me@example.org", "TYPE I", "PASV", "RETR f"},
+     .expectFiles = {{"f", ""}}},
+    {.name = "UrlPasswordStaysOutOfTheFailureBox",
+     .ini = "",
+     .line = "ftp://joe:topsecret@127.0.0.1:1/x",
+     .result = 0,
+     .boxes = {"Connect failed to 127.0.0.1"},
+     .log = {"receiving x from 127.0.0.1 as x"},
+     .connections = 0,
+     .secret = "topsecret"},
+    {.name = "UrlThatCannotBeReadShowsTheSyntax",
+     .line = "ftp://joe:pw@work/a%0D%0ADELE%20x",
+     .result = 0,
+     .boxes = {kSyntax},
+     .connections = 0,
+     .secret = "pw"},
 
     {.name = "ActiveWayWhenTheStartupProfileIsNotPassive",
      .line = "work:/a.bin",
@@ -341,7 +385,7 @@ TEST_P(CommandLineTransferTest, Runs) {
   currentProfile.passive = c.passive;
   if (c.clockRuns) onEachWait([this] { clock.advance(5000); });
 
-  EXPECT_EQ(CommandLineTransfer(c.line), c.result);
+  EXPECT_EQ(CommandLineTransfer(replaceAll(c.line, "{port}", port)), c.result);
 
   EXPECT_EQ(control.controlSocket, -1);
   EXPECT_EQ(readFile(iniPath), iniText) << "the INI file is left as it was";
@@ -361,7 +405,8 @@ TEST_P(CommandLineTransferTest, Runs) {
     from = std::find(from, log.end(), line);
     EXPECT_NE(from, log.end()) << "missing or out of order: " << line;
   }
-  for (const auto& line : log) EXPECT_EQ(line.find("abc"), std::string::npos) << line;
+  for (const auto& line : log) EXPECT_EQ(line.find(c.secret), std::string::npos) << line;
+  for (const auto& box : boxes) EXPECT_EQ(box.find(c.secret), std::string::npos) << box;
 
   if (server) {
     EXPECT_TRUE(server->waitDone(5000));
@@ -390,6 +435,59 @@ TEST(TransferLineWords, APathKeepsItsQuotesAndBlanks) {
   EXPECT_TRUE(r.ascii);
   EXPECT_EQ(r.remotePath, "/in/my local:file.txt");
   EXPECT_EQ(r.localPath, "");
+}
+
+// The URL forms, read apart from any connection.
+TEST(TransferLineUrls, AuthorityAndPath) {
+  struct Case {
+    const char* line;
+    TransferLineResult result;
+    const char* name = "";
+    const char* user = "";
+    const char* password = "";
+    uint16_t port = 0;
+    const char* path = "";
+    bool hasUser = false, hasPassword = false;
+  } cases[] = {
+      {"ftp://host/pub/x", TransferLineResult::Ok, "host", "", "", 0, "pub/x"},
+      {"ftp://host:2121/pub/x", TransferLineResult::Ok, "host", "", "", 2121, "pub/x"},
+      {"ftp://host:/x", TransferLineResult::Ok, "host", "", "", 0, "x"},
+      {"ftp://u@host/x", TransferLineResult::Ok, "host", "u", "", 0, "x", true},
+      {"ftp://u:@host/x", TransferLineResult::Ok, "host", "u", "", 0, "x", true, true},
+      {"ftp://us%65r:p%2Fw%40@host:21/d%2Fe/f%25", TransferLineResult::Ok, "host", "user", "p/w@", 21, "d/e/f%", true, true},
+      {"ftp://a@b@host/x", TransferLineResult::Ok, "host", "a@b", "", 0, "x", true},
+      {"ftp://[::1]/x", TransferLineResult::Ok, "::1", "", "", 0, "x"},
+      {"ftp://u:p@[2001:db8::7]:990/x", TransferLineResult::Ok, "2001:db8::7", "u", "p", 990, "x", true, true},
+      {"//host:21/x", TransferLineResult::Ok, "host", "", "", 21, "x"},
+      {"//host/x", TransferLineResult::Ok, "host", "", "", 0, "x"},
+      {"file://host/x", TransferLineResult::Ok, "host", "", "", 0, "x"},
+      {"host:/pub/x", TransferLineResult::Ok, "host", "", "", 0, "/pub/x"},
+      {"ftp://host", TransferLineResult::Syntax},
+      {"ftp:///x", TransferLineResult::Syntax},
+      {"ftp://u:p@/x", TransferLineResult::Syntax},
+      {"ftp://host:65536/x", TransferLineResult::Syntax},
+      {"ftp://host:0/x", TransferLineResult::Syntax},
+      {"ftp://host:21a/x", TransferLineResult::Syntax},
+      {"ftp://[::1/x", TransferLineResult::Syntax},
+      {"ftp://[::1]x/x", TransferLineResult::Syntax},
+      {"ftp://host/a%2", TransferLineResult::Syntax},
+      {"ftp://host/a%zz", TransferLineResult::Syntax},
+      {"ftp://u:%00@host/x", TransferLineResult::Syntax},
+      {"ftp://host/a%0Ab", TransferLineResult::Syntax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TransferRequest r;
+    ASSERT_EQ(ParseTransferLine(CommandWords{c.line}, r), c.result);
+    if (c.result != TransferLineResult::Ok) continue;
+    EXPECT_EQ(r.name, c.name);
+    EXPECT_EQ(r.user, c.user);
+    EXPECT_EQ(r.password, c.password);
+    EXPECT_EQ(r.hasUser, c.hasUser);
+    EXPECT_EQ(r.hasPassword, c.hasPassword);
+    EXPECT_EQ(r.port, c.port);
+    EXPECT_EQ(r.remotePath, c.path);
+  }
 }
 
 TEST_F(CommandLineTransferTest, AskPromptAndSessionSettings) {
