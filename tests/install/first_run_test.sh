@@ -18,6 +18,9 @@ start_xvfb "$work"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY FERRIX_LOG
 mkdir -m 0700 "$work/home" "$work/cwd" "$work/xdg" "$work/run" "$work/tmp"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+# No session bus: where D-Bus autolaunches one (dbus-x11) it would write
+# ~/.dbus into the empty home, and only what Ferrix writes is checked here.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/no-session-bus"
 cd "$work/cwd"
 
 # Starts Ferrix with the given arguments, checks its window, ends it with Alt+X.
