@@ -234,14 +234,20 @@ int StartViewer(const std::string& path) {
 
 int RunWithAssociation(const std::string& path) {
   // The extension is what follows the first "." of the file's name (a dot in
-  // a directory's name is none).
+  // a directory's name is none); a name without one is left alone.
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
-  std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+  if (dot == std::string::npos || dot + 1 == path.size()) return 0;
+  const std::string extension = path.substr(dot + 1);
+  // Programs (.exe, .bat ...) are looked up like any document: a received
+  // file is never started as a program. Without an association the user is
+  // asked for one.
+  std::string value = ReadAssociation(extension);
+  if (value.empty() && AssociationsDialog(extension) == 1) value = ReadAssociation(extension);
   // The program and its own words come from the association; the document
   // stays one argument, so nothing in its name is read as a word or option.
-  CommandWords program = AssociationProgram(ReadAssociation(extension));
-  if (program.empty()) program = {kDesktopOpener};
+  CommandWords program = AssociationProgram(value);
+  if (program.empty()) return 0;
   pid_t pid = 0;
   if (!platform::StartProgram(program, path, &pid)) {
     LogPrintf("can't start %s", program.front().c_str());

@@ -46,8 +46,9 @@ void ViewOrRunFile(PaneSide side, FileAction action);
 // 1 when it started, else 0 with "can't start viewer" logged.
 int StartViewer(const std::string& path);
 // Opens a file as a document with the program associated with its extension
-// (section "Extensions" of win.ini), or with the desktop's opener when there
-// is none; never runs the file itself as a program. 1 when one started.
+// (section "Extensions" of win.ini), asking for one with the Associate dialog
+// when there is none; a name without an extension is left alone. Never runs
+// the file itself as a program. 1 when one started.
 int RunWithAssociation(const std::string& path);
 
 // A new private temporary file (mode 0600) in $TMPDIR whose name starts with

@@ -7,6 +7,7 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
+#include "platform/local_files.h"
 
 namespace {
 
@@ -132,6 +133,9 @@ std::vector<std::string> ReadExtensionList() {
 }
 
 void WriteExtensionList(const std::vector<std::string>& entries) {
+  // The configuration directory may not exist yet on a first run.
+  const std::size_t slash = extPath.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) platform::MakeDirectories(extPath.substr(0, slash));
   std::ofstream out(extPath, std::ios::binary | std::ios::trunc);
   if (!out) {
     LogPrintf("cannot write the extension list %s", extPath.c_str());

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "listing/list_box.h"
 #include "profiles/options_menu.h"
 #include "transfer/transfer_mode.h"
 
@@ -31,10 +32,9 @@ ExtensionsDialog::ExtensionsDialog(QWidget* owner)
   label->setBuddy(field_);
   list_ = new QListWidget(this);
   list_->setObjectName(QString::number(kList));
-  list_->setSortingEnabled(true);
   nameControl(list_, QStringLiteral("ASCII extensions"));
   list_->setMinimumSize(unitSize(80, 70));
-  for (const std::string& e : ReadExtensionList()) list_->addItem(QString::fromStdString(e));
+  for (const std::string& e : ReadExtensionList()) addSorted(e);
 
   auto* addButton = DialogButton(this, kAdd, "&Add");
   auto* deleteButton = DialogButton(this, kDelete, "&Delete");
@@ -78,7 +78,14 @@ std::vector<std::string> ExtensionsDialog::entries() const {
 
 void ExtensionsDialog::add() {
   const std::string text = field_->text().toStdString();
-  if (CanAddExtension(entries(), text)) list_->addItem(QString::fromStdString(text));
+  if (CanAddExtension(entries(), text)) addSorted(text);
+}
+
+// In its place as a sorted list box puts it: case ignored, after its equals.
+void ExtensionsDialog::addSorted(const std::string& entry) {
+  int at = 0;
+  while (at < list_->count() && CompareListEntries(list_->item(at)->text().toStdString(), entry) <= 0) ++at;
+  list_->insertItem(at, QString::fromStdString(entry));
 }
 
 void ExtensionsDialog::remove() {

@@ -22,6 +22,7 @@ class ExtensionsDialog : public DialogBase {
   std::vector<std::string> entries() const;
   void add();
   void remove();
+  void addSorted(const std::string& entry);
   QLineEdit* field_ = nullptr;
   QListWidget* list_ = nullptr;
 };

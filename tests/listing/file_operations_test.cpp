@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/main_window_life.h"
+#include "shell/reset_engine.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -490,6 +493,38 @@ class LocalOperationsTest : public FileOperationsTest {
 
   std::string root;
 };
+
+// The children of this process that have ended and not been collected.
+int ZombieChildren() {
+  int zombies = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && state == 'Z' &&
+        parent == ::getpid())
+      ++zombies;
+  }
+  return zombies;
+}
+
+// The viewer the program installs for directory views ends at once here, as
+// xdg-open does; it must not stay behind as a zombie while the program runs.
+TEST_F(LocalOperationsTest, AViewerThatEndsLeavesNoZombie) {
+  InstallEngineHooks();
+  settings.VIEWER = "true";
+  DispatchCommand(kLocalDirInfoCommand);
+  int zombies = 1;
+  for (int i = 0; i < 500 && zombies != 0; ++i) {  // up to 5 s on a loaded machine
+    zombies = ZombieChildren();
+    if (zombies != 0) ::usleep(10000);
+  }
+  EXPECT_EQ(zombies, 0);
+  EXPECT_FALSE(LogHas("can't start viewer .*"));
+}
 
 TEST_F(LocalOperationsTest, AwkwardNamesWorkForEveryCommand) {
   for (const std::string& name : kAwkwardNames) {

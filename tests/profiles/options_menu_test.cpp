@@ -139,9 +139,6 @@ TEST_F(OptionsMenuTest, DocumentsReachTheirProgramAsOneArgument) {
       {"it's \"quoted\".txt", {"my editor", "--new-window", "it's \"quoted\".txt"}},
       {"$(touch pwned).txt", {"my editor", "--new-window", "$(touch pwned).txt"}},
       {"x;rm -rf ~.cfg", {"nano", "x;rm -rf ~.cfg"}},
-      {"/home/a.b/makefile", {"xdg-open", "/home/a.b/makefile"}},  // a directory's dot is no extension
-      {"notes.odt", {"xdg-open", "notes.odt"}},                      // no association
-      {"setup.EXE", {"xdg-open", "setup.EXE"}},                      // a program is opened, never run
   };
   for (const Case& c : cases) {
     started.clear();
@@ -151,11 +148,49 @@ TEST_F(OptionsMenuTest, DocumentsReachTheirProgramAsOneArgument) {
   EXPECT_EQ(fake.associationRuns, 0);
 }
 
+// Without an association the Associate dialog asks for one; a name without
+// an extension does nothing, and a program is never started as one.
+TEST_F(OptionsMenuTest, AnUnassociatedExtensionAsksForItsProgram) {
+  std::vector<CommandWords> started;
+  platform::RecordProgramStarts([&](const CommandWords& argv) {
+    started.push_back(argv);
+    return true;
+  });
+  std::vector<std::string> asked;
+  fake.associationsDialog = [&] {
+    asked.push_back(inputText);
+    if (inputText != "odt") return 0;  // cancelled
+    return WriteAssociation(inputText, "lowriter");
+  };
+  struct Case {
+    const char* path;
+    int result;
+    std::vector<std::string> asked;
+    std::vector<CommandWords> started;
+  } cases[] = {
+      {"notes.odt", 1, {"odt"}, {{"lowriter", "notes.odt"}}},
+      {"again.odt", 1, {}, {{"lowriter", "again.odt"}}},  // asked once, kept in win.ini
+      {"setup.EXE", 0, {"EXE"}, {}},
+      {"run.sh", 0, {"sh"}, {}},
+      {"/home/a.b/makefile", 0, {}, {}},  // a directory's dot is no extension
+      {"trailing.", 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    asked.clear();
+    started.clear();
+    EXPECT_EQ(RunWithAssociation(c.path), c.result);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(started, c.started);
+  }
+}
+
 TEST_F(OptionsMenuTest, AnOpenedDocumentIsNeverMadeExecutable) {
   platform::RecordProgramStarts([](const CommandWords&) { return true; });
   const std::string path = dir + "/setup.exe";
   std::ofstream(path) << "MZ";
   ::chmod(path.c_str(), 0600);
+  ASSERT_EQ(WriteAssociation("exe", "wine"), 1);
   EXPECT_EQ(RunWithAssociation(path), 1);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -2,6 +2,7 @@
 // directions and where they stop, name prompts, dropped files, and viewing
 // and opening files through the viewer, the opener and temporary files.
 #include "transfer/multi_file_transfer.h"
+#include "profiles/options_menu.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -377,6 +378,7 @@ TEST_F(MultiFileTest, AViewFileStaysWhileItsViewerRunsAndGoesAfter) {
 
 TEST_F(MultiFileTest, RunningARemoteFileOpensItAsADocumentNeverAsAProgram) {
   RecordStarts();
+  ASSERT_EQ(WriteAssociation("sh", kDesktopOpener), 1);
   Serve(Steps(kPasv, Retr("setup.sh", "#!/bin/sh\ntouch pwned\n")));
   Select(remotePane, {"setup.sh"});
   remotePane.fileList.setCurSel(0);
@@ -399,6 +401,7 @@ TEST_F(MultiFileTest, RunningARemoteFileOpensItAsADocumentNeverAsAProgram) {
 
 TEST_F(MultiFileTest, RunningALocalFileHandsItsAbsolutePathToTheOpener) {
   RecordStarts();
+  ASSERT_EQ(WriteAssociation("txt", kDesktopOpener), 1);
   localPane.fileList.addString("-notes.txt");
   localPane.fileList.setCurSel(0);
   ViewOrRunFile(PaneSide::Local, FileAction::Run);

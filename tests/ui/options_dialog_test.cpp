@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -164,6 +165,16 @@ TEST_F(OptionsDialogsTest, ExtensionsAddDeleteAndExitSaves) {
          button(d, 1)->click();
        },
        ".HTM\n"},
+      // Sorted as a sorted list box sorts: case ignored (Qt alone puts
+      // capitals first).
+      {"sorted without regard to case", ".txt\n.C\n.htm\n.B\n", {".B", ".C", ".htm", ".txt"},
+       [](QWidget* d) {
+         edit(d, 954)->setText(".a");
+         button(d, 128)->click();
+         EXPECT_EQ(items(d->findChild<QListWidget*>("955")), (QStringList{".a", ".B", ".C", ".htm", ".txt"}));
+         button(d, 1)->click();
+       },
+       ".a\n.B\n.C\n.htm\n.txt\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +194,23 @@ TEST_F(OptionsDialogsTest, ExtensionsAddDeleteAndExitSaves) {
   std::ofstream(list) << ".TXT\n.HTM\n.C\n";
   ExtensionsDialog d;
   saveScreenshot(&d, "extensions.png");
+}
+
+// On a first run the configuration directory is not there yet; Exit makes
+// it (private) rather than lose the edits.
+TEST_F(OptionsDialogsTest, ExtensionsExitMakesTheConfigurationDirectory) {
+  const std::string folder = dir + "/first/ferrix";
+  extPath = folder + "/Ferrix.EXT";
+  whenModal([](QWidget* d) {
+    edit(d, 954)->setText(".md");
+    button(d, 128)->click();
+    button(d, 1)->click();
+  });
+  EXPECT_EQ(RunExtensionsDialog(nullptr), 1);
+  EXPECT_EQ(readFile(extPath), ".md\n.TXT\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(OptionsDialogsTest, AssociateShowsWinIniAndOkWritesTheComposedCommand) {
