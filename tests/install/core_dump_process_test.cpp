@@ -1,6 +1,6 @@
 // The built program turns core dumps off for itself as it starts: its core
-// limit reads 0 in /proc, and the kernel treats it as not dumpable (its /proc
-// entries then belong to root although it runs as another user).
+// limit reads 0 in /proc, and the kernel treats it as not dumpable (the files
+// of its /proc directory then belong to root although it runs as another user).
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -36,6 +36,7 @@ std::string coreLimit(pid_t pid) {
   std::string line = limits.substr(at, limits.find('\n', at) - at), squeezed;
   for (char c : line)
     if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+  while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
   return squeezed;
 }
 
@@ -78,7 +79,7 @@ TEST(CoreDumpProcess, TheStartedProgramHasNoCoreLimitAndIsNotDumpable) {
     ::_exit(127);
   }
 
-  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::string proc = "/proc/" + std::to_string(pid) + "/status";
   std::string limit;
   uid_t owner = runAs;
   for (int i = 0; i < 400; ++i) {  // up to 20 s on a loaded machine

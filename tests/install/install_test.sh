@@ -20,7 +20,7 @@ sizes="16 22 24 32 48 64 128 256"
 # The files below a prefix (or a package's root), as paths relative to it.
 expected_files() {
   printf '%s\n' bin/ferrix bin/ferrix-listing share/applications/ferrix.desktop \
-    share/doc/ferrix/README.md share/icons/hicolor/scalable/apps/ferrix.svg share/man/man1/ferrix.1
+    share/doc/ferrix/README.md share/ferrix/Ferrix.hlp share/icons/hicolor/scalable/apps/ferrix.svg share/man/man1/ferrix.1
   for s in $sizes; do echo "share/icons/hicolor/${s}x${s}/apps/ferrix.png"; done
 }
 

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -54,9 +56,12 @@ const std::vector<Step> kRefresh = {on("PWD", "257 \"/\" is the current director
                                     Step{"LIST", {reply("150 ok\r\n"), dataSend(""), dataClose(), reply("226 ok\r\n")}}};
 
 // Waits for a started program to end; false after 10 s (a failing test only).
+// The program starter collects its children itself, so "no child left"
+// counts as ended too.
 bool ChildEnded() {
   for (int i = 0; i < 10000; ++i) {
-    if (::waitpid(-1, nullptr, WNOHANG) > 0) return true;
+    const pid_t waited = ::waitpid(-1, nullptr, WNOHANG);
+    if (waited > 0 || (waited < 0 && errno == ECHILD)) return true;
     ::usleep(1000);
   }
   return false;

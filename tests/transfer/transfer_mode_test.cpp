@@ -217,9 +217,11 @@ TEST_F(TransferModeTest, WritesTheListAnewWithLineFeeds) {
 }
 
 TEST_F(TransferModeTest, AListThatCannotBeWrittenIsReported) {
-  extPath = dir + "/missing/Ferrix.EXT";
+  std::ofstream(dir + "/blocker") << "";  // a file where the directory would go
+  extPath = dir + "/blocker/Ferrix.EXT";
   WriteExtensionList({".TXT"});
   EXPECT_FALSE(std::filesystem::exists(extPath));
+  ASSERT_FALSE(logLines().empty());
   EXPECT_EQ(logLines().back(), "cannot write the extension list " + extPath);
 }
 
