@@ -51,7 +51,7 @@ check_tree() {
   grep -q "Ferrix $version" "$work/page.txt" || fail "the manual page does not carry version $version"
   # The sections a reader looks for (the forms of the command line among them).
   for part in SYNOPSIS OPTIONS "COMMAND-LINE TRANSFER" FILES ENVIRONMENT "WITHOUT A DISPLAY" DIAGNOSTICS \
-      "EXIT STATUS" "ftp://host/path" "file://host/path" "//host/path" "local:path" -ascii -ask \
+      "EXIT STATUS" "ftp://[user[:password]@]host[:port]/path" "file://host/path" "//[user" "local:path" -ascii -ask SECURITY \
       "-i ini-file" "-p profile" FERRIX_LOG XDG_CONFIG_HOME "mode 0600"; do
     grep -qF -- "$part" "$work/page.txt" || fail "the manual page does not mention \"$part\""
   done
