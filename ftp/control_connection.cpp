@@ -127,6 +127,25 @@ uint16_t replyTicks() {
   return static_cast<uint16_t>(seconds / 5);
 }
 
+// A read of the control connection that got no line. The server's end, a
+// socket error, the session time-out and the user's cancel leave a
+// connection that gives no more replies, or whose next one would answer the
+// wrong command. A bounded wait of the caller's own (it cancels without the
+// cancel flag) leaves it as it is: the answer may still come.
+void noteFailedRead(SOCKET s, int received, int error, bool timedOut) {
+  if (received == 0) {
+    MarkConnectionLost(s, "closed by the server");
+  } else if (error != winsock::WSAEINTR) {
+    MarkConnectionLost(s, WinsockErrorText(error));
+  } else if (timedOut) {
+    char text[48];
+    std::snprintf(text, sizeof text, "no reply within %u secs", static_cast<unsigned>(replyTicks()) * 5);
+    MarkConnectionLost(s, text);
+  } else if (control.cancelFlag) {
+    MarkConnectionLost(s, "cancelled");
+  }
+}
+
 }  // namespace
 
 void StripTrailingBlanks(char* text) {
@@ -210,6 +229,8 @@ SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol) {
     LogPrintf("can't create socket - %s", WinsockErrorText(WSAGetLastError()).c_str());
     return -1;
   }
+  // The number of a dead connection's socket, given out again: that one is gone.
+  if (s == control.lostSocket) ClearConnectionLost();
   control.dataPeerAddress = control.serverAddress;
   control.dataPeerAddress.port = htons(20);
 
@@ -238,8 +259,20 @@ int SendAll(SOCKET s, const char* bytes, int length) {
   return sent;
 }
 
+void MarkConnectionLost(SOCKET s, std::string reason) {
+  control.cancelFlag = 1;
+  if (control.lostSocket == s) return;
+  control.lostSocket = s;
+  control.lostReason = std::move(reason);
+}
+
+void ClearConnectionLost() {
+  control.lostSocket = -1;
+  control.lostReason.clear();
+}
+
 int SendCommandLine(SOCKET s, std::string& command) {
-  if (s == -1) return -1;
+  if (s == -1 || s == control.lostSocket) return -1;
   if (control.busyCount != 0) {
     LogLine("[x] cmd in progress, yielding");
     // busyCount and cancelFlag change only in the events this runs, so sleep
@@ -250,7 +283,12 @@ int SendCommandLine(SOCKET s, std::string& command) {
   StripTrailingBlanks(command);
   BusyScope busy;
   std::string line = command + "\r\n";
-  return SendAll(s, line.data(), static_cast<int>(line.size()));
+  int sent = SendAll(s, line.data(), static_cast<int>(line.size()));
+  if (sent < static_cast<int>(line.size())) {
+    int error = WSAGetLastError();
+    MarkConnectionLost(s, error == winsock::WSAEINTR ? "cancelled" : WinsockErrorText(error));
+  }
+  return sent;
 }
 
 int ReadReplyLine(SOCKET s) {
@@ -278,9 +316,13 @@ int ReadReplyLine(SOCKET s) {
     while (length < kReplyLineLimit && c.cancelFlag == 0) {
       int n = channel->recv(c.replyLine + length, kReplyChunk);
       if (n <= 0) {
+        const int error = n < 0 ? WSAGetLastError() : 0;
+        // The reply timer kills itself when it ends the wait.
+        const bool timedOut = !platform::Timers().isRunning(kReplyTimer);
         KillReplyTimer();
-        if (n == -1) ReportSocketError("rl-recv", WSAGetLastError());
+        if (n == -1) ReportSocketError("rl-recv", error);
         c.replyLine[length] = '\0';
+        noteFailedRead(s, n, error, timedOut);
         c.cancelFlag = 1;
         return 421;
       }
@@ -320,7 +362,7 @@ int ReadReplyLine(SOCKET s) {
 }
 
 int ReadReply(SOCKET s) {
-  if (s == -1) return 0;
+  if (s == -1 || s == control.lostSocket) return 0;
   ControlConnection& c = control;
   BusyScope busy;
   c.replyDepth = 0;
@@ -361,6 +403,8 @@ int FtpCommand(SOCKET s, const char* format, ...) {
     return 0;
   }
 
+  // A dead connection was reported once; what the command would send goes nowhere.
+  if (s != -1 && s == control.lostSocket) return 0;
   if (startsWithNoCase(command, "PASS ")) {
     LogLine("PASS xxxxxx");
   } else if (startsWithNoCase(command, "ACCT ")) {
@@ -407,6 +451,7 @@ SOCKET CloseSocketLogged(SOCKET s) {
     ReportSocketError("closesocket", WSAGetLastError());
   } else {
     LogPrintf("[%u] Socket closed.", static_cast<unsigned>(s));
+    if (s == control.lostSocket) ClearConnectionLost();
     result = -1;
   }
   if (result != -1) LogPrintf("[%u] Failed to close socket.", static_cast<unsigned>(s));

@@ -61,6 +61,14 @@ struct ControlConnection {
   // Channels closed while a call waited inside them (the abort path): they
   // live on until nothing waits, so that call returns through a live object.
   std::vector<std::unique_ptr<winsock::Channel>> closedChannels;
+  // The control connection found dead: reset, ended by the server, silent
+  // past the session time-out, or its wait cancelled; -1 while none is.
+  // Nothing more is sent on it and no reply is waited for, so one dead
+  // connection costs one time-out at most; the layer that runs the window's
+  // commands closes the session once the command has unwound. Closing the
+  // socket, or a new one that gets its number, clears it. lostReason says why.
+  SOCKET lostSocket = -1;
+  std::string lostReason;
 };
 extern ControlConnection control;
 void ResetControlConnection();
@@ -120,6 +128,10 @@ SOCKET CloseSocketLogged(SOCKET s);
 // Ends the session's sockets: the data and listen sockets closed, QUIT sent
 // on an open control connection and that socket closed, connected 0.
 void CloseSessionSockets();
+// Records that a control connection is dead (the first reason stays) and
+// abandons the exchange in progress.
+void MarkConnectionLost(SOCKET s, std::string reason);
+void ClearConnectionLost();
 std::string WinsockErrorText(int code);
 void ReportSocketError(const char* operation, int code);
 void StartReplyTimer(int timerNumber = kReplyTimer);

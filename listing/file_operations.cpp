@@ -47,6 +47,13 @@ struct FileOperationsState {
   HostDialogRunner hostDialog;
   DirectoryViewer viewer;
   std::vector<ViewFile> viewFiles;
+  // The remote directory the session was last known to be in.
+  std::string sessionDir;
+  // The session ended because its connection died: the next command that
+  // needs the server logs on again.
+  bool logOnAgain = false;
+  // That logon was made: the directory is listed unless the command did.
+  bool listAfterLogon = false;
 };
 FileOperationsState ops;
 
@@ -296,6 +303,8 @@ int ShowDirectoryInfo(Pane pane) {
 int ConnectCommand(int command) {
   ControlConnection& c = control;
   if (c.controlSocket != -1) return CloseSession();
+  ops.logOnAgain = false;
+  ops.sessionDir.clear();
   ClearListingCache();
   int confirmed = 0;
   if (ops.hostDialog)
@@ -324,6 +333,7 @@ int ConnectCommand(int command) {
 }
 
 int CloseSession() {
+  ops.logOnAgain = false;
   Disconnect();
   UpdatePaneButtons();
   commandPort().setMainTitle(kMainCaption);
@@ -350,6 +360,49 @@ int Disconnect() {
   serverCaps.canCdup = 1;
   UpdatePaneButtons();
   return control.connected;
+}
+
+void EndSessionCommand() {
+  ControlConnection& c = control;
+  if (c.lostSocket != -1) {
+    // Closed already when the user's Close or a failed logon ended it.
+    if (c.lostSocket == c.controlSocket) {
+      LogPrintf("Connection to %s lost (%s); session closed", currentProfile.host.c_str(), c.lostReason.c_str());
+      // Still marked dead, so no QUIT goes out to wait for an answer.
+      CloseSession();
+      ops.logOnAgain = true;
+    }
+    ClearConnectionLost();
+    ops.listAfterLogon = false;
+    return;
+  }
+  if (!c.connected) return;
+  if (ops.listAfterLogon) {
+    ops.listAfterLogon = false;
+    // The cache was emptied at the logon: an empty one means nothing was listed.
+    if (listingCache.count == 0) FetchRemoteListing();
+  }
+  if (listingState.currentRemoteDir != kUnknownRemoteDir) ops.sessionDir = listingState.currentRemoteDir;
+}
+
+int LogOnAgainIfLost() {
+  ControlConnection& c = control;
+  if (!ops.logOnAgain || c.controlSocket != -1) return 1;
+  ops.logOnAgain = false;
+  LogPrintf("Logging on to %s again", currentProfile.host.c_str());
+  c.cancelFlag = 0;
+  ClearListingCache();
+  c.controlSocket = Logon(currentProfile);
+  if (c.controlSocket == -1) {
+    UpdatePaneButtons();
+    return 0;
+  }
+  commandPort().setCommandCaption(kConnectCommand, kCloseCaption);
+  const std::string dir = ops.sessionDir.empty() ? currentProfile.remoteDir : ops.sessionDir;
+  if (!dir.empty()) ChangeRemoteDir(c.controlSocket, dir);
+  ops.listAfterLogon = true;
+  UpdatePaneButtons();
+  return c.lostSocket == c.controlSocket ? 0 : 1;
 }
 
 void SetHostDialog(HostDialogRunner dialog) { ops.hostDialog = std::move(dialog); }

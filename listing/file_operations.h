@@ -45,6 +45,18 @@ int Disconnect();
 // closed, and the caption and the connect button back to unconnected.
 bool CloseConnectionOnce();
 
+// After each command the window runs, once it has unwound: a control
+// connection found dead (control.lostSocket) ends the session as Close
+// ends it, without QUIT, and the log says why; after a logon made by
+// LogOnAgainIfLost, a command that listed nothing lists the directory.
+void EndSessionCommand();
+// Before a command that needs the server: after a session that ended because
+// its connection died, logs on once with the same profile and goes back to
+// the directory the session was in. 1 when the command may run, 0 when that
+// logon failed (the session stays closed). A Connect or Close of the user's
+// own ends the offer.
+int LogOnAgainIfLost();
+
 // The profile dialog that connecting runs: 1 confirmed, 0 cancelled. Until
 // one is installed, connecting logs that there is none and connects nowhere.
 using HostDialogRunner = std::function<int()>;

@@ -36,6 +36,13 @@ constexpr uint16_t kHelpStor = 630;
 
 void Nothing(const CommandRequest&) {}
 
+// A command that talks to the server: after a session whose connection died
+// it logs on again first, and does nothing when that fails.
+template <CommandAction Action>
+void WithServer(const CommandRequest& r) {
+  if (LogOnAgainIfLost()) Action(r);
+}
+
 void ShowMode(const CommandRequest&) {
   const uint16_t mode = transferMode();
   CommandPort& buttons = commandPort();
@@ -65,6 +72,7 @@ void LocalDirList(const CommandRequest& r) {
 
 void RemoteDirList(const CommandRequest& r) {
   if (r.notification != kListDoubleClick) return UpdatePaneButtons(kRemoteDirButtons);
+  if (!LogOnAgainIfLost()) return;
   TakeMask(remotePane, true, kRemoteMaskSize);
   ChangeDirectory(Pane::Remote);
 }
@@ -190,21 +198,21 @@ constexpr CommandDef kCommands[] = {
     {kLocalChgDirCommand, "local \"ChgDir\"", 0, WhenBusy::Ignored, LocalChgDir},
     {kRemoteChgDirCommand, "remote \"ChgDir\"", 0, WhenBusy::Ignored, RemoteChgDir},
     {kLocalMkDirCommand, "local \"MkDir\"", 0, WhenBusy::Ignored, OnPane<MakeDirectory, Pane::Local>},
-    {kRemoteMkDirCommand, "remote \"MkDir\"", 0, WhenBusy::Ignored, OnPane<MakeDirectory, Pane::Remote>},
+    {kRemoteMkDirCommand, "remote \"MkDir\"", 0, WhenBusy::Ignored, WithServer<OnPane<MakeDirectory, Pane::Remote>>},
     {kLocalRmDirCommand, "local \"RmDir\"", 0, WhenBusy::Ignored, OnPane<RemoveDirectory, Pane::Local>},
-    {kRemoteRmDirCommand, "remote \"RmDir\"", 0, WhenBusy::Ignored, OnPane<RemoveDirectory, Pane::Remote>},
-    {kSendFilesCommand, "\"-->\" or \"Send\", \">\", Alt+S", 0, WhenBusy::Ignored, SendFiles},
-    {kReceiveFilesCommand, "\"<--\" or \"Receive\", \"<\", Alt+R", 0, WhenBusy::Ignored, ReceiveFiles},
+    {kRemoteRmDirCommand, "remote \"RmDir\"", 0, WhenBusy::Ignored, WithServer<OnPane<RemoveDirectory, Pane::Remote>>},
+    {kSendFilesCommand, "\"-->\" or \"Send\", \">\", Alt+S", 0, WhenBusy::Ignored, WithServer<SendFiles>},
+    {kReceiveFilesCommand, "\"<--\" or \"Receive\", \"<\", Alt+R", 0, WhenBusy::Ignored, WithServer<ReceiveFiles>},
     {kLocalViewCommand, "local \"View\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Local, FileAction::View>},
-    {kRemoteViewCommand, "remote \"View\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Remote, FileAction::View>},
+    {kRemoteViewCommand, "remote \"View\"", 0, WhenBusy::Ignored, WithServer<ViewOrRun<PaneSide::Remote, FileAction::View>>},
     {kLocalExecCommand, "local \"Exec\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Local, FileAction::Run>},
-    {kRemoteExecCommand, "remote \"Exec\"", 0, WhenBusy::Ignored, ViewOrRun<PaneSide::Remote, FileAction::Run>},
+    {kRemoteExecCommand, "remote \"Exec\"", 0, WhenBusy::Ignored, WithServer<ViewOrRun<PaneSide::Remote, FileAction::Run>>},
     {kLocalRefreshCommand, "local \"Refresh\"", 0, WhenBusy::Ignored, LocalRefresh},
-    {kRemoteRefreshCommand, "remote \"Refresh\"", 0, WhenBusy::Ignored, RemoteRefresh},
+    {kRemoteRefreshCommand, "remote \"Refresh\"", 0, WhenBusy::Ignored, WithServer<RemoteRefresh>},
     {kLocalDeleteCommand, "local \"Delete\"", 0, WhenBusy::Ignored, OnPane<DeleteFiles, Pane::Local>},
-    {kRemoteDeleteCommand, "remote \"Delete\"", 0, WhenBusy::Ignored, OnPane<DeleteFiles, Pane::Remote>},
+    {kRemoteDeleteCommand, "remote \"Delete\"", 0, WhenBusy::Ignored, WithServer<OnPane<DeleteFiles, Pane::Remote>>},
     {kLocalRenameCommand, "local \"Rename\"", 0, WhenBusy::Ignored, OnPane<RenameFile, Pane::Local>},
-    {kRemoteRenameCommand, "remote \"Rename\"", 0, WhenBusy::Ignored, OnPane<RenameFile, Pane::Remote>},
+    {kRemoteRenameCommand, "remote \"Rename\"", 0, WhenBusy::Ignored, WithServer<OnPane<RenameFile, Pane::Remote>>},
     {kLocalDirInfoCommand, "local \"DirInfo\"", 0, WhenBusy::Ignored, OnPane<ShowDirectoryInfo, Pane::Local>},
     {kRemoteDirInfoCommand, "remote \"DirInfo\"", 0, WhenBusy::Ignored, OnPane<ShowDirectoryInfo, Pane::Remote>},
     {kAsciiModeCommand, "\"ASCII\"", 0, WhenBusy::Ignored, SetMode<'A'>},
@@ -230,18 +238,18 @@ constexpr CommandDef kCommands[] = {
     {kMenuOptionsCommand, "pop-up \"&Options...\"", 0, WhenBusy::Ignored, OptionsMenu},
     {kAssociateCommand, "pop-up \"&Associate...\"", 0, WhenBusy::Ignored, Associations},
     {kCommandLineTransferCommand, "posted by start-up", 0, WhenBusy::Ignored, RunCommandLineTransfer},
-    {kCwdCommand, "pop-up \"CWD\"", kHelpCwd, WhenBusy::Ignored, Cwd},
-    {kPwdCommand, "pop-up \"PWD\"", 0, WhenBusy::Ignored, Pwd},
-    {kFtpHelpCommand, "pop-up \"HELP\"", 0, WhenBusy::Ignored, FtpHelp},
-    {kSystCommand, "pop-up \"SYST\"", 0, WhenBusy::Ignored, Syst},
-    {kSiteCommand, "pop-up \"SITE\"", kHelpSite, WhenBusy::Ignored, Site},
-    {kQuoteCommand, "pop-up \"QUOTE\"", kHelpQuote, WhenBusy::Ignored, Quote},
-    {kListCommand, "pop-up \"LIST\"", 0, WhenBusy::Ignored, TypedListing},
-    {kNlstCommand, "pop-up \"NLST\"", 0, WhenBusy::Ignored, TypedListing},
-    {kMkdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, Mkd},
-    {kRmdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, Rmd},
-    {kRetrCommand, "pop-up \"RETR\"", kHelpRetr, WhenBusy::Ignored, Retr},
-    {kStorCommand, "pop-up \"STOR\"", kHelpStor, WhenBusy::Ignored, Stor},
+    {kCwdCommand, "pop-up \"CWD\"", kHelpCwd, WhenBusy::Ignored, WithServer<Cwd>},
+    {kPwdCommand, "pop-up \"PWD\"", 0, WhenBusy::Ignored, WithServer<Pwd>},
+    {kFtpHelpCommand, "pop-up \"HELP\"", 0, WhenBusy::Ignored, WithServer<FtpHelp>},
+    {kSystCommand, "pop-up \"SYST\"", 0, WhenBusy::Ignored, WithServer<Syst>},
+    {kSiteCommand, "pop-up \"SITE\"", kHelpSite, WhenBusy::Ignored, WithServer<Site>},
+    {kQuoteCommand, "pop-up \"QUOTE\"", kHelpQuote, WhenBusy::Ignored, WithServer<Quote>},
+    {kListCommand, "pop-up \"LIST\"", 0, WhenBusy::Ignored, WithServer<TypedListing>},
+    {kNlstCommand, "pop-up \"NLST\"", 0, WhenBusy::Ignored, WithServer<TypedListing>},
+    {kMkdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, WithServer<Mkd>},
+    {kRmdCommand, "none", kHelpMakeOrRemoveDir, WhenBusy::Ignored, WithServer<Rmd>},
+    {kRetrCommand, "pop-up \"RETR\"", kHelpRetr, WhenBusy::Ignored, WithServer<Retr>},
+    {kStorCommand, "pop-up \"STOR\"", kHelpStor, WhenBusy::Ignored, WithServer<Stor>},
 };
 
 }  // namespace
@@ -268,7 +276,9 @@ int DispatchCommand(int command, int notification, const CommandWords* words) {
         break;
     }
   }
+  const bool outermost = control.busyCount == 0;
   def->action(CommandRequest{command, notification, words});
+  if (outermost && control.busyCount == 0) EndSessionCommand();
   return 1;
 }
 
@@ -282,6 +292,25 @@ void AbortSession(int command) {
     FetchRemoteListing();
 }
 
-void FilesDropped(const CommandWords& paths) { SendDroppedFiles(paths); }
+namespace {
+
+// A window action outside the table, under the table's session rules.
+template <typename Action>
+void RunForWindow(Action action) {
+  if (control.busyCount != 0) {
+    action();
+    return;
+  }
+  if (LogOnAgainIfLost()) action();
+  if (control.busyCount == 0) EndSessionCommand();
+}
+
+}  // namespace
+
+void FilesDropped(const CommandWords& paths) {
+  RunForWindow([&] { SendDroppedFiles(paths); });
+}
+
+void RefreshRemoteFromMask() { RunForWindow(RefreshRemoteListing); }
 
 void ResetShellState() { shellState = ShellState{}; }

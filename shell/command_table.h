@@ -52,6 +52,8 @@ void ResetShellState();
 
 // Files dropped on the main window from the desktop's file manager, as local paths.
 void FilesDropped(const CommandWords& paths);
+// Enter in the remote mask field, when idle: the remote pane listed again.
+void RefreshRemoteFromMask();
 
 // The abort path: cancels what runs, closes every socket (QUIT on the control
 // connection), and puts the window back to unconnected.

@@ -23,7 +23,6 @@
 #include "ftp/control_connection.h"
 #include "listing/file_pane.h"
 #include "listing/local_pane.h"
-#include "listing/remote_listing.h"
 #include "ports/commands.h"
 #include "shell/command_table.h"
 #include "shell/main_window_life.h"
@@ -405,7 +404,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (MaskEnterAction(index) == MaskEnter::RefillLocalPane) {
           FillLocalPane();
         } else if (::control.busyCount == 0) {
-          RefreshRemoteListing();
+          RefreshRemoteFromMask();
           control(index)->setFocus();
         }
         return true;
