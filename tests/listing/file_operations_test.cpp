@@ -64,19 +64,6 @@ std::vector<Step> Listed(const std::string& dir, const std::string& data = kList
           {"PASV", {pasv()}},
           {"LIST", {reply("150 listing\r\n"), dataSend(data), dataClose(), reply("226 done\r\n")}}};
 }
-std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
-  std::vector<Step> all;
-  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-// The state an entry's button was last given.
-std::optional<bool> LastEnabled(const FakeScreen& screen, int command) {
-  std::optional<bool> state;
-  for (const auto& [c, on] : screen.enabled)
-    if (c == command) state = on;
-  return state;
-}
 
 class FileOperationsTest : public ScriptedServerTest {
  protected:
@@ -298,7 +285,7 @@ TEST_F(FileOperationsTest, ClosingTwiceSendsQuitOnce) {
   EXPECT_EQ(remotePane.fileList.count(), 0);
   EXPECT_EQ(serverCaps.canDelete + serverCaps.canRename + serverCaps.canRemoveDir + serverCaps.canMakeDir, 0);
   EXPECT_EQ(serverCaps.canCdup, 1);
-  EXPECT_EQ(LastEnabled(fake, kRemoteChgDirCommand), false);
+  EXPECT_EQ(fake.lastEnabled(kRemoteChgDirCommand), false);
   EXPECT_TRUE(server->waitDone(5000));
   EXPECT_EQ(server->received(), Lines{"QUIT"});
 }
@@ -354,7 +341,7 @@ class ConnectTest : public FileOperationsTest {
     EXPECT_EQ(remotePane.dirList.count() + remotePane.fileList.count(), 0);
     for (int c : {kRemoteChgDirCommand, kSendFilesCommand, kReceiveFilesCommand, kRemoteRefreshCommand,
                   kRemoteDirInfoCommand})
-      EXPECT_EQ(LastEnabled(fake, c), false) << c;
+      EXPECT_EQ(fake.lastEnabled(c), false) << c;
     for (const auto& caption : fake.captions) EXPECT_NE(caption.second, "&Close");
     EXPECT_EQ(fake.commands, std::vector<int>{kShowModeCommand});
   }
@@ -390,7 +377,7 @@ TEST_F(ConnectTest, TheButtonConnectsAndListsThePopUpOnlyConnects) {
     EXPECT_EQ(currentProfile.host, "127.0.0.1");
     EXPECT_EQ(fake.captions.back(), (std::pair<int, std::string>{kConnectCommand, "&Close"}));
     EXPECT_EQ(remotePane.fileList.count(), c.files);
-    EXPECT_EQ(LastEnabled(fake, kRemoteRefreshCommand), true);
+    EXPECT_EQ(fake.lastEnabled(kRemoteRefreshCommand), true);
     EXPECT_EQ(fake.commands, std::vector<int>{kShowModeCommand});
     ExpectTranscript(CommandsOf(c.steps));
     EndServer();

@@ -36,11 +36,6 @@ const std::string kListing =
     "-rw-r--r-- 1 ftp ftp 1 Dec 24 10:30 a.txt\r\n"
     "-rw-r--r-- 1 ftp ftp 2 Dec 24 10:30 b.txt\r\n";
 
-std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
-  std::vector<Step> all;
-  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 const std::vector<Step> kLogon = {on("USER joe", "331 password\r\n"), on("PASS pw", "230 in\r\n")};
 // A listing of /pub as a new connection makes it: identified first.
@@ -50,13 +45,6 @@ const std::vector<Step> kListPub = {on("PWD", "257 \"/pub\" is the current direc
                                     {"PASV", {pasv()}},
                                     {"LIST", {reply("150 listing\r\n"), dataSend(kListing), dataClose(),
                                               reply("226 done\r\n")}}};
-
-std::optional<bool> LastEnabled(const FakeScreen& screen, int command) {
-  std::optional<bool> state;
-  for (const auto& [c, on] : screen.enabled)
-    if (c == command) state = on;
-  return state;
-}
 
 class DeadConnectionTest : public ScriptedServerTest {
  protected:
@@ -103,7 +91,7 @@ class DeadConnectionTest : public ScriptedServerTest {
     EXPECT_EQ(remotePane.dirList.count() + remotePane.fileList.count(), 0);
     EXPECT_EQ(fake.remoteDir, "");
     for (int c : {kRemoteChgDirCommand, kReceiveFilesCommand, kRemoteRefreshCommand})
-      EXPECT_EQ(LastEnabled(fake, c), false) << c;
+      EXPECT_EQ(fake.lastEnabled(c), false) << c;
   }
 
   uint32_t start = 0;
@@ -154,7 +142,7 @@ TEST_F(DeadConnectionTest, TheNextCommandFindsItClosesTheSessionAndTheOneAfterLo
     EXPECT_EQ(fake.captions.back(), (std::pair<int, std::string>{kConnectCommand, kCloseCaption}));
     EXPECT_EQ(fake.remoteDir, "/pub");
     EXPECT_EQ(remotePane.fileList.count(), 2);
-    EXPECT_EQ(LastEnabled(fake, kRemoteRefreshCommand), true);
+    EXPECT_EQ(fake.lastEnabled(kRemoteRefreshCommand), true);
 
     DispatchCommand(kConnectCommand);  // Close
     EXPECT_TRUE(server->waitDone(5000));

@@ -68,6 +68,13 @@ struct FakeScreen : StatusPort, PanePort, CommandPort, PromptPort, DialogPort {
   void acceptDroppedFiles(bool accept) override { acceptsDrops = accept; }
 
   void enableCommand(int command, bool on) override { enabled.emplace_back(command, on); }
+  // The state a command's control was last given, if any.
+  std::optional<bool> lastEnabled(int command) const {
+    std::optional<bool> state;
+    for (const auto& [c, on] : enabled)
+      if (c == command) state = on;
+    return state;
+  }
   void setCommandCaption(int command, std::string_view c) override { captions.emplace_back(command, c); }
   void setCommandChecked(int command, bool on) override { checked.emplace_back(command, on); }
   void setMainTitle(std::string_view t) override { title = t; }

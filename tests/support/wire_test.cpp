@@ -14,6 +14,12 @@ std::vector<std::string> CommandsOf(const std::vector<Step>& steps) {
   return commands;
 }
 
+std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
 void ExpectScriptPlayed(ScriptedFtpServer& server, const std::vector<Step>& steps) {
   EXPECT_TRUE(server.waitDone(5000));
   EXPECT_EQ(server.received(), CommandsOf(steps));

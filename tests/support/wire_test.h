@@ -14,6 +14,8 @@ namespace ftptest {
 
 // The commands the steps expect, in order.
 std::vector<std::string> CommandsOf(const std::vector<Step>& steps);
+// The steps of several parts, one after another.
+std::vector<Step> Join(std::vector<std::vector<Step>> parts);
 // For a server the client has closed on: it finished its script, received
 // exactly the steps' commands and found nothing off-script.
 void ExpectScriptPlayed(ScriptedFtpServer& server, const std::vector<Step>& steps);
