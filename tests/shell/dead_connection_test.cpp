@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "ports/commands.h"
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
+#include "tests/support/real_server_test.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 #include "transfer/transfer_mode.h"
@@ -215,6 +218,45 @@ TEST_F(DeadConnectionTest, TheUsersOwnCloseOrConnectEndsTheOfferToLogOnAgain) {
     EXPECT_THAT(server->errors(), IsEmpty());
     server.reset();
   }
+}
+
+// pyftpdlib killed and started again on the same port under an open
+// session: the receive that meets the old connection closes the session, the
+// next one logs on to the new server and gets the file.
+class RestartedServer : public RealServerTest {};
+
+TEST_F(RestartedServer, TheReceiveThatMeetsItClosesTheSessionAndTheNextLogsOnAgain) {
+  if (!StartServer(ftptest::RealFtpServer::Kind::Pyftpdlib)) return;
+  temporaryFilesInDir();
+  const std::filesystem::path oldDir = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  ASSERT_TRUE(server->putFile("a.txt", "first"));
+  onEachWait([this] { clock.advance(1000); });
+  editProfile = currentProfile;
+  editProfile.passive = 1;
+  SetHostDialog([] { return 1; });
+  DispatchCommand(kConnectCommand);
+  ASSERT_NE(control.controlSocket, -1) << serverLog();
+  ASSERT_NE(remotePane.fileList.findExact("a.txt"), -1);
+
+  ASSERT_EQ(server->restart(), ftptest::RealFtpServer::StartResult::Started) << server->error();
+  remotePane.fileList.setSel(true, remotePane.fileList.findExact("a.txt"));
+  const uint32_t start = clock.tickCount();
+  DispatchCommand(kReceiveFilesCommand);
+  EXPECT_LT(clock.tickCount() - start, 5000u);
+  EXPECT_TRUE(LogHas("Connection to 127\\.0\\.0\\.1 lost \\(.*\\); session closed")) << ::testing::PrintToString(logLines());
+  EXPECT_EQ(control.controlSocket, -1);
+  EXPECT_EQ(fake.title, kMainCaption);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/a.txt"));
+
+  // Nothing is listed now, so "<--" asks for the name.
+  fake.answers.push_back("a.txt");
+  DispatchCommand(kReceiveFilesCommand);
+  EXPECT_NE(control.controlSocket, -1) << serverLog();
+  EXPECT_EQ(fake.title, "Ferrix 127.0.0.1");
+  EXPECT_EQ(readFile(dir + "/a.txt"), "first");
+  EXPECT_NE(remotePane.fileList.findExact("a.txt"), -1);
+  std::filesystem::current_path(oldDir);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """A pyftpdlib server for the wire tests, on 127.0.0.1.
 
-Usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous]
+Usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous] [--port=PORT]
 The password comes in the environment (FERRIX_FTP_PASSWORD), not on the
 command line where every process could read it.
 
-Binds port 0 itself and prints "READY <port>" once it listens, so the
+Binds port 0 itself (or PORT, to come back where it was) and prints "READY <port>" once it listens, so the
 fixture never races another program for the port. Prints
 "UNAVAILABLE <reason>" and exits 3 when pyftpdlib is not installed.
 The log (every command and reply) goes to stderr.
@@ -48,7 +48,11 @@ def main():
     # Tests log on with wrong passwords on purpose; no need to wait 3 s each time.
     handler.auth_failed_timeout = 0
 
-    server = FTPServer(("127.0.0.1", 0), handler)
+    port = 0
+    for a in sys.argv[1:]:
+        if a.startswith("--port="):
+            port = int(a[len("--port="):])
+    server = FTPServer(("127.0.0.1", port), handler)
     print("READY %d" % server.address[1], flush=True)
     # The fixture stops reading after READY; nothing more may go to stdout.
     sys.stdout = sys.stderr

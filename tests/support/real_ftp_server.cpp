@@ -473,7 +473,9 @@ RealFtpServer::StartResult RealFtpServer::startPyftpdlib() {
   const std::string script = std::string(FERRIX_SOURCE_DIR) + "/tests/support/pyftpd_server.py";
   if (::access(script.c_str(), R_OK) != 0) return fail(StartResult::Failed, ErrnoText(script));
   user_ = options_.user.empty() ? kTestUser : options_.user;
-  password_ = options_.password.empty() && options_.user.empty() ? RandomToken(16) : options_.password;
+  // Started again, it keeps its account and its port.
+  if (password_.empty())
+    password_ = options_.password.empty() && options_.user.empty() ? RandomToken(16) : options_.password;
 
   pasvMin_ = PickPortBlock(kPassivePorts);
   if (pasvMin_ == 0) return fail(StartResult::Failed, "found no free block of passive ports on 127.0.0.1");
@@ -489,6 +491,7 @@ RealFtpServer::StartResult RealFtpServer::startPyftpdlib() {
   std::vector<std::string> args = {FindPython(), script, root_, user_, std::to_string(pasvMin_),
                                     std::to_string(pasvMax_)};
   if (options_.anonymous) args.push_back("--anonymous");
+  if (port_ != 0) args.push_back("--port=" + std::to_string(port_));
   std::string spawnError;
   pid_ = Spawn(args, {"FERRIX_FTP_PASSWORD=" + password_, "PYTHONDONTWRITEBYTECODE=1"}, {-1, pipeFds[1], logFd},
                &spawnError);
@@ -607,6 +610,11 @@ RealFtpServer::StartResult RealFtpServer::startVsftpd() {
                                          (exited ? DescribeStatus(status) : "did not greet in time") +
                                          "; its output:\n" + said);
   }
+}
+
+RealFtpServer::StartResult RealFtpServer::restart() {
+  stop();
+  return start();
 }
 
 void RealFtpServer::stop() {

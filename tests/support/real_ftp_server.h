@@ -57,6 +57,9 @@ class RealFtpServer {
   // SIGTERM to the server's process group, SIGKILL after a short wait, reaped.
   // The directory stays until destruction so a test can still look at it.
   void stop();
+  // pyftpdlib: stop, then start again on the same port with the same account
+  // and files, as a server restarted under its clients.
+  StartResult restart();
 
   // Empty when this kind can run here, else the reason it cannot.
   static std::string unavailableReason(Kind kind);
