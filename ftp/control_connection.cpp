@@ -280,7 +280,15 @@ int SendCommandLine(SOCKET s, std::string& command) {
     while (control.busyCount != 0 && control.cancelFlag == 0) CurrentBlockingWait().waitForEvents();
     if (control.cancelFlag) return -1;
   }
-  StripTrailingBlanks(command);
+  // Trailing blanks go, but not from an argument: a name may end in blanks,
+  // and a command that names it must reach the server whole.
+  std::string verbOnly = command;
+  StripTrailingBlanks(verbOnly);
+  if (verbOnly.find_first_of(" \t") == std::string::npos) {
+    command = verbOnly;
+  } else {
+    while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) command.pop_back();
+  }
   BusyScope busy;
   std::string line = command + "\r\n";
   int sent = SendAll(s, line.data(), static_cast<int>(line.size()));

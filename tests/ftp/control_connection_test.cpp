@@ -115,6 +115,15 @@ TEST_F(ControlConnectionWire, Replies) {
        {"NOOP"},
        {"220 hi", "NOOP   ", "200 ok"},
        2, 200},
+      {"an argument keeps its trailing blanks: they may end a name",
+       {{reply("220 hi\r\n")}, {{"RETR ends in a blank  ", {reply("150 ok\r\n")}}}},
+       [](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "RETR %s", "ends in a blank  ");
+       },
+       {"RETR ends in a blank  "},
+       {"220 hi", "RETR ends in a blank  ", "150 ok"},
+       1, 150},
       {"a command longer than 289 characters is refused, not cut",
        {{reply("220 hi\r\n")}, {}},
        [&](SOCKET s) {
