@@ -59,10 +59,10 @@ FileOperationsState ops;
 
 FilePane& PaneOf(Pane pane) { return pane == Pane::Remote ? remotePane : localPane; }
 
-// The text of a directory list's current item when the list has a selection.
+// The name of a directory list's current item when the list has a selection.
 bool SelectedCurrentEntry(const ListBox& list, std::string& text) {
   if (list.selCount() <= 0 || list.curSel() == -1) return false;
-  text = list.text(list.curSel());
+  text = ListEntryName(list, list.curSel());
   return true;
 }
 

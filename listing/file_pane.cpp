@@ -18,20 +18,20 @@ void FilePane::reset() {
   widestEntry = 0;
 }
 
-void AddFileEntry(FilePane& pane, std::string_view entry) {
+void AddFileEntry(FilePane& pane, std::string_view text, const DirEntry& entry) {
   ListBox& list = pane.fileList;
-  list.addString(entry);
-  if (static_cast<int>(entry.size()) > pane.widestEntry) {
-    pane.widestEntry = static_cast<int>(entry.size());
-    list.setHorizontalExtent(list.textExtent(entry) + kExtentMarginUnits * unitX);
+  list.addEntry(text, entry);
+  if (static_cast<int>(text.size()) > pane.widestEntry) {
+    pane.widestEntry = static_cast<int>(text.size());
+    list.setHorizontalExtent(list.textExtent(text) + kExtentMarginUnits * unitX);
   }
 }
 
+void AddFileEntry(FilePane& pane, std::string_view name) { AddFileEntry(pane, name, DirEntry::Named(name)); }
+
 std::string ListEntryName(const ListBox& list, int index) {
-  std::string_view text = list.textView(index);
-  text = text.substr(0, text.find(kEntrySeparator));
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return std::string(text);
+  if (std::optional<DirEntry> e = list.entry(index)) return std::string(e->name);
+  return list.text(index);
 }
 
 namespace {

@@ -60,12 +60,14 @@ class PaneFill {
   FilePane& pane_;
 };
 
-// Adds a file entry and widens the list's scroll range when it is the
-// longest entry yet (measured only then).
-void AddFileEntry(FilePane& pane, std::string_view entry);
+// Adds a file entry, its text made from the record, and widens the list's
+// scroll range when it is the longest entry yet (measured only then).
+void AddFileEntry(FilePane& pane, std::string_view text, const DirEntry& entry);
+// An entry that is its name alone.
+void AddFileEntry(FilePane& pane, std::string_view name);
 
-// The name of a file list entry: its text up to the separator, without the
-// blanks behind it.
+// The name of an item: its record's, or for an item without one (the
+// directory lists' "..") its text.
 std::string ListEntryName(const ListBox& list, int index);
 
 // Which buttons UpdatePaneButtons brings up to date, by the list they follow.

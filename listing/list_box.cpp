@@ -41,6 +41,8 @@ void ListBox::resetContent() {
   chars_.clear();
   starts_.assign(1, 0);
   order_.clear();
+  records_.clear();
+  recordChars_.clear();
   fillStart_ = 0;
   extent_ = 0;
   clearSelection();
@@ -48,7 +50,43 @@ void ListBox::resetContent() {
   if (!filling_) view_->contentReset();
 }
 
+int ListBox::addEntry(std::string_view text, const DirEntry& entry) {
+  const std::size_t arrival = starts_.size() - 1;
+  records_.resize(arrival + 1);
+  Record& r = records_.back();
+  r.nameStart = static_cast<uint32_t>(recordChars_.size());
+  r.nameLength = static_cast<uint32_t>(entry.name.size());
+  r.targetLength = static_cast<uint32_t>(entry.linkTarget.size());
+  recordChars_.append(entry.name);
+  recordChars_.append(entry.linkTarget);
+  r.kind = entry.kind;
+  r.present = true;
+  r.sizeKnown = entry.sizeKnown;
+  r.sizeApproximate = entry.sizeApproximate;
+  r.size = entry.size;
+  r.time = entry.time;
+  return addString(text);
+}
+
+std::optional<DirEntry> ListBox::entry(int index) const {
+  if (index < 0 || index >= count()) return std::nullopt;
+  const uint32_t i = arrival(index);
+  if (i >= records_.size() || !records_[i].present) return std::nullopt;
+  const Record& r = records_[i];
+  std::string_view chars(recordChars_);
+  DirEntry e = DirEntry::Named(chars.substr(r.nameStart, r.nameLength), r.kind);
+  e.sizeKnown = r.sizeKnown;
+  e.sizeApproximate = r.sizeApproximate;
+  e.size = r.size;
+  e.time = r.time;
+  e.linkTarget = chars.substr(r.nameStart + r.nameLength, r.targetLength);
+  return e;
+}
+
 int ListBox::addString(std::string_view text) {
+  // Once some item has a record, one without gets an empty place, so that
+  // records stay in step with the items.
+  if (!records_.empty() && records_.size() < starts_.size()) records_.emplace_back();
   chars_.append(text);
   starts_.push_back(static_cast<uint32_t>(chars_.size()));
   uint32_t added = static_cast<uint32_t>(starts_.size() - 2);

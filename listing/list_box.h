@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "listing/dir_entry.h"
 #include "ports/null_ports.h"
 
 // How a sorted list box orders its entries: by character, ignoring the case of
@@ -38,6 +40,8 @@ class ListBox {
   // sorted list). Inside a fill the entries are sorted only when it ends, and
   // the index is the entry's place in arrival order.
   int addString(std::string_view text);
+  // The same, with the record the text was made from.
+  int addEntry(std::string_view text, const DirEntry& entry);
   // A fill: the entries added until endFill are put in order once, and the
   // view is told once.
   void beginFill();
@@ -47,6 +51,9 @@ class ListBox {
   // The text of item i, or "" when there is no such item.
   std::string text(int index) const;
   std::string_view textView(int index) const;
+  // The record of item i; none for an item added as a bare text. Its views
+  // hold until the list changes.
+  std::optional<DirEntry> entry(int index) const;
   // The first entry equal to the text, letter case ignored; -1 when none.
   int findExact(std::string_view text) const;
   bool sorted() const { return sorted_; }
@@ -77,7 +84,8 @@ class ListBox {
   std::string_view item(uint32_t i) const {
     return {chars_.data() + starts_[i], static_cast<size_t>(starts_[i + 1] - starts_[i])};
   }
-  std::string_view at(int index) const { return item(sorted_ ? order_[static_cast<size_t>(index)] : static_cast<uint32_t>(index)); }
+  uint32_t arrival(int index) const { return sorted_ ? order_[static_cast<size_t>(index)] : static_cast<uint32_t>(index); }
+  std::string_view at(int index) const { return item(arrival(index)); }
   void clearSelection();
   void sortFilled();
 
@@ -97,5 +105,16 @@ class ListBox {
   std::string chars_;
   std::vector<uint32_t> starts_{0};
   std::vector<uint32_t> order_;
+  // The records by arrival, their texts in one block as the entries' are.
+  // Empty while no item has a record; an item without one has none here.
+  struct Record {
+    uint32_t nameStart = 0, nameLength = 0, targetLength = 0;  // the target follows the name
+    EntryKind kind = EntryKind::File;
+    bool present = false, sizeKnown = false, sizeApproximate = false;
+    uint64_t size = 0;
+    EntryTime time;
+  };
+  std::vector<Record> records_;
+  std::string recordChars_;
 };
 

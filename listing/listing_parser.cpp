@@ -51,6 +51,65 @@ std::string& EntryBuffer() {
   return entry;
 }
 
+// The line being parsed: where its text ends, and the blanks and tabs taken
+// from its end (its line end itself not among them).
+struct CurrentLine {
+  const char* end = nullptr;
+  char tail[kListingLineSize];
+  std::size_t tailLength = 0;
+};
+CurrentLine current;
+
+// StripTrailingBlanks, with the length already known; the blanks are kept
+// aside for a name that runs to the end of the line.
+void ApplyRule(ListingRule rule, char* line, std::size_t length, uint16_t type) {
+  std::size_t text = length;
+  while (text > 0 && IsTrailingBlank(line[text - 1])) --text;
+  std::size_t tail = text;
+  while (tail < length && (line[tail] == ' ' || line[tail] == '\t')) ++tail;
+  current.tailLength = tail - text;
+  std::memcpy(current.tail, line + text, current.tailLength);
+  line[text] = '\0';
+  current.end = line + text;
+  rule(line, text, type);
+  current.end = nullptr;
+}
+
+// The record's name: exact, with the line's trailing blanks when it runs to
+// the end of the line.
+std::string_view WholeName(std::string_view name) {
+  if (current.tailLength == 0 || name.data() + name.size() != current.end) return name;
+  static std::string whole;
+  whole.assign(name);
+  whole.append(current.tail, current.tailLength);
+  return whole;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view name) {
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
+
+// The file list's text: the name, or with information the name padded, the
+// separator and the information.
+std::string_view FileEntryText(std::string_view name, const char* info, std::size_t infoLength) {
+  if (!FileInfoShown() || !info) return name;
+  std::string& e = EntryBuffer();
+  e.assign(name);
+  if (e.size() < kEntryNameWidth) e.append(kEntryNameWidth - e.size(), ' ');
+  e.append(kEntrySeparator);
+  e.append(info, infoLength);
+  return e;
+}
+
+void AddDirRecord(std::string_view text, DirEntry entry) {
+  ListBox& list = remotePane.dirList;
+  if (text.empty() || IsDotName(text)) return;
+  // The RSX-11M list survives from listing to listing: list each directory once.
+  if (currentProfile.hostType == kHostRsx11m && list.findExact(text) >= 0) return;
+  list.addEntry(text, entry);
+}
+
 }  // namespace
 
 ListingRule ListingRuleFor(uint16_t hostType) {
@@ -61,7 +120,7 @@ ListingRule ListingRuleFor(uint16_t hostType) {
 
 void ParseListingLine(char* line) {
   uint16_t type = currentProfile.hostType;
-  ListingRuleFor(type)(line, std::strlen(line), type);
+  ApplyRule(ListingRuleFor(type), line, std::strlen(line), type);
 }
 
 int ParseListing(const char* path) {
@@ -88,22 +147,20 @@ int ParseListing(const char* path) {
   ListingLineReader reader(file);
   char line[kListingLineSize];
   std::size_t length;
-  while (reader.next(line, length)) {
-    // StripTrailingBlanks, with the length the reader already knows.
-    while (length > 0 && IsTrailingBlank(line[length - 1])) --length;
-    line[length] = '\0';
-    rule(line, length, type);
-  }
+  while (reader.next(line, length)) ApplyRule(rule, line, length, type);
   std::fclose(file);
   return 0;
 }
 
 void AddRemoteDir(const char* name) {
-  ListBox& list = remotePane.dirList;
-  if (name[0] == '\0' || IsDotName(name)) return;
-  // The RSX-11M list survives from listing to listing: list each directory once.
-  if (currentProfile.hostType == kHostRsx11m && list.findExact(name) >= 0) return;
-  list.addString(name);
+  std::string_view n(name);
+  AddDirRecord(n, DirEntry::Named(n, EntryKind::Directory));
+}
+
+void AddRemoteDir(const DirEntry& entry) {
+  DirEntry e = entry;
+  e.name = WholeName(entry.name);
+  AddDirRecord(WithoutTrailingBlanks(entry.name), e);
 }
 
 bool FileInfoShown() { return settings.LONGDIR != 0; }
@@ -116,14 +173,13 @@ void AddRemoteFile(std::string_view name, const char* info) {
 
 void AddRemoteFile(std::string_view name, const char* info, std::size_t infoLength) {
   if (name.empty() || IsDotName(name)) return;
-  std::string_view entry = name;
-  if (FileInfoShown() && info) {
-    std::string& e = EntryBuffer();
-    e.assign(name);
-    if (e.size() < kEntryNameWidth) e.append(kEntryNameWidth - e.size(), ' ');
-    e.append(kEntrySeparator);
-    e.append(info, infoLength);
-    entry = e;
-  }
-  AddFileEntry(remotePane, entry);
+  AddFileEntry(remotePane, FileEntryText(name, info, infoLength), DirEntry::Named(WithoutTrailingBlanks(name)));
+}
+
+void AddRemoteFile(const DirEntry& entry, const char* info, std::size_t infoLength) {
+  std::string_view shown = WithoutTrailingBlanks(entry.name);
+  if (shown.empty() || IsDotName(shown)) return;
+  DirEntry e = entry;
+  e.name = WholeName(entry.name);
+  AddFileEntry(remotePane, FileEntryText(shown, info, infoLength), e);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "listing/dir_entry.h"
 #include "listing/file_pane.h"
 #include "listing/listing_line_reader.h"
 
@@ -21,14 +22,21 @@ int ParseListing(const char* path);
 // The rule of currentProfile.hostType applied to one line.
 void ParseListingLine(char* line);
 
-// A directory entry; nothing for "", "." or "..".
+// A directory entry; nothing for "", "." or "..". The name alone, or the
+// whole record (as for files, below; the list shows its name).
 void AddRemoteDir(const char* name);
+void AddRemoteDir(const DirEntry& entry);
 // Whether file entries show information (LONGDIR); a rule may skip building
 // information that nobody will see.
 bool FileInfoShown();
 // A file entry; info nullptr means the rule supplies none. Nothing for "",
-// "." or "..".
+// "." or "..". Known by its name alone, which some rules pad with blanks:
+// the record's name is without them.
 void AddRemoteFile(const char* name, const char* info);
 void AddRemoteFile(std::string_view name, const char* info);
 // With the length of info (nullptr or not) already known.
 void AddRemoteFile(std::string_view name, const char* info, std::size_t infoLength);
+// The whole record, its name exact: a name that runs to the end of the line
+// gets back the blanks ParseListing took from the line's end. The text shows
+// the name without them, as names always showed.
+void AddRemoteFile(const DirEntry& entry, const char* info, std::size_t infoLength);

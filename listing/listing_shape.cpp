@@ -70,15 +70,54 @@ int NameAfter(const Fields& f, int i) {
   return *p ? static_cast<int>(p - f.line) : -1;
 }
 
-// Jan to Dec in any letter case.
-bool IsMonthName(std::string_view t) {
+// A run of digits as a number; false when it has no digit, something else,
+// or more than 64 bits hold.
+bool ParseCount(std::string_view t, uint64_t& value) {
+  if (t.empty()) return false;
+  uint64_t v = 0;
+  for (char c : t) {
+    if (!IsDigit(c)) return false;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  value = v;
+  return true;
+}
+
+// A short run of digits (a day, an hour, a year), already known to be digits.
+int SmallNumber(std::string_view t) {
+  int v = 0;
+  for (char c : t) v = v * 10 + (c - '0');
+  return v;
+}
+
+// Jan to Dec in any letter case: 1 to 12, or 0.
+int MonthNumber(std::string_view t) {
   static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                             "jul", "aug", "sep", "oct", "nov", "dec"};
-  if (t.size() != 3) return false;
+  if (t.size() != 3) return 0;
   char a = LowerCase(t[0]), b = LowerCase(t[1]), c = LowerCase(t[2]);
-  for (const char* month : kMonths)
-    if (c == month[2] && b == month[1] && a == month[0]) return true;
-  return false;
+  for (int i = 0; i < 12; ++i)
+    if (c == kMonths[i][2] && b == kMonths[i][1] && a == kMonths[i][0]) return i + 1;
+  return 0;
+}
+
+bool IsMonthName(std::string_view t) { return MonthNumber(t) != 0; }
+
+// "Dec 24 10:30" or "Dec 24 1994", already matched.
+EntryTime UnixTime(std::string_view month, std::string_view day, std::string_view timeOrYear) {
+  EntryTime t;
+  t.month = static_cast<uint8_t>(MonthNumber(month));
+  t.day = static_cast<uint8_t>(SmallNumber(day));
+  std::size_t colon = timeOrYear.find(':');
+  if (colon == std::string_view::npos) {
+    t.year = static_cast<uint16_t>(SmallNumber(timeOrYear));
+  } else {
+    t.hour = static_cast<int8_t>(SmallNumber(timeOrYear.substr(0, colon)));
+    t.minute = static_cast<int8_t>(SmallNumber(timeOrYear.substr(colon + 1)));
+  }
+  return t;
 }
 
 bool IsDay(std::string_view t) { return t.size() <= 2 && AllDigits(t); }
@@ -114,8 +153,12 @@ ShapeMatch UnixShape(const Fields& f) {
     if (AllDigits(f[month - 1]) && IsMonthName(f[month]) && IsDay(f[month + 1]) && IsTimeOrYear(f[month + 2])) {
       int c = NameAfter(f, month + 2);
       if (c < 0) return {};
-      ShapeMatch m{ListingShape::Unix, c};
+      ShapeMatch m;
+      m.shape = ListingShape::Unix;
+      m.nameColumn = c;
       MarkerSpan(m, f, 2, month - 2);
+      m.sizeKnown = ParseCount(f[month - 1], m.size);
+      m.time = UnixTime(f[month], f[month + 1], f[month + 2]);
       return m;
     }
   }
@@ -158,6 +201,69 @@ bool IsDosTime(std::string_view t) {
   return true;
 }
 
+// The numbers of a date IsDosDate accepted, in their order.
+void DateParts(std::string_view t, int (&parts)[3], int (&digits)[3]) {
+  int part = 0;
+  for (char c : t) {
+    if (IsDigit(c)) {
+      parts[part] = parts[part] * 10 + (c - '0');
+      ++digits[part];
+    } else {
+      ++part;
+    }
+  }
+}
+
+// Two-digit years as DOS and IIS write them: 70 to 99 are the 1900s.
+uint16_t FullYear(int year, int digits) {
+  if (digits > 2) return static_cast<uint16_t>(year);
+  return static_cast<uint16_t>(year < 70 ? 2000 + year : 1900 + year);
+}
+
+// An accepted DOS date and time; "PM" glued to the time or in the next field.
+EntryTime DosTime(std::string_view date, std::string_view time, std::string_view amPm) {
+  int parts[3] = {0, 0, 0}, digits[3] = {0, 0, 0};
+  DateParts(date, parts, digits);
+  EntryTime t;
+  if (digits[0] == 4) {
+    t.year = FullYear(parts[0], 4);
+    t.month = static_cast<uint8_t>(parts[1]);
+    t.day = static_cast<uint8_t>(parts[2]);
+  } else {
+    t.month = static_cast<uint8_t>(parts[0]);
+    t.day = static_cast<uint8_t>(parts[1]);
+    t.year = FullYear(parts[2], digits[2]);
+  }
+  if (time.size() >= 2 && IsAmPm(time.substr(time.size() - 2))) {
+    amPm = time.substr(time.size() - 2);
+    time.remove_suffix(2);
+  }
+  std::size_t colon = time.find(':');
+  int hour = SmallNumber(time.substr(0, colon));
+  if (!amPm.empty()) {
+    bool pm = LowerCase(amPm[0]) == 'p';
+    if (hour == 12) hour = 0;
+    if (pm) hour += 12;
+  }
+  t.hour = static_cast<int8_t>(hour);
+  t.minute = static_cast<int8_t>(SmallNumber(time.substr(colon + 1, 2)));
+  // Months and days out of range are no date at all.
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || hour > 23 || t.minute > 59) t = EntryTime{};
+  return t;
+}
+
+// "1,234" (the size column of some NT servers) as a count.
+bool DosSizeValue(std::string_view t, uint64_t& value) {
+  char digits[32];
+  std::size_t n = 0;
+  for (char c : t) {
+    if (c == ',') continue;
+    if (n == sizeof digits) return false;
+    digits[n++] = c;
+  }
+  return ParseCount({digits, n}, value);
+}
+
 bool IsDosSize(std::string_view t) {
   if (t == "<DIR>") return true;
   if (t.empty() || !IsDigit(t[0])) return false;
@@ -173,8 +279,12 @@ ShapeMatch DosShape(const Fields& f) {
   if (size >= f.count || !IsDosSize(f[size])) return {};
   int c = NameAfter(f, size);
   if (c < 0) return {};
-  ShapeMatch m{ListingShape::Dos, c};
+  ShapeMatch m;
+  m.shape = ListingShape::Dos;
+  m.nameColumn = c;
   MarkerSpan(m, f, size, size);
+  if (f[size] != "<DIR>") m.sizeKnown = DosSizeValue(f[size], m.size);
+  m.time = DosTime(f[0], f[1], size == 3 ? f[2] : std::string_view());
   return m;
 }
 

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "listing/dir_entry.h"
 
 enum class ListingShape { None, Unix, Dos };
 
@@ -17,6 +20,10 @@ struct ShapeMatch {
   // need looking at.
   int markerColumn = 0;
   int markerLength = 0;
+  // What the fields say: the size (none for "<DIR>") and the date.
+  bool sizeKnown = false;
+  uint64_t size = 0;
+  EntryTime time;
 };
 
 // Unix: a ten-character mode ("-rw-r--r--", an ACL mark "+", "." or "@" may

@@ -66,7 +66,8 @@ int FillLocalPane() {
   files.setHorizontalExtent(0);
   for (const auto& e : entries) {
     if (e.directory || !platform::MatchesFileMask(e.name, localPane.mask)) continue;
-    AddFileEntry(localPane, settings.LONGDIR ? LocalFileEntry(e.name, e.modified, e.size) : e.name);
+    AddFileEntry(localPane, settings.LONGDIR ? LocalFileEntry(e.name, e.modified, e.size) : e.name,
+                 DirEntry::Sized(e.name, static_cast<uint64_t>(e.size)));
   }
   return 0;
 }

@@ -58,12 +58,31 @@ bool RestHasDirMarker(const char* rest, const ShapeMatch& shape) {
 
 bool HasFewerThanFour(const char* text) { return !(text[0] && text[1] && text[2] && text[3]); }
 
-// A link listed whole ("name -> target") becomes its own name.
-void CutLinkTarget(char* name) {
-  if (char* arrow = std::strstr(name, " ->")) {
-    *arrow = '\0';
-    RemoveTrailingBlanks(name);
-  }
+// A link listed whole ("name -> target") becomes its own name; returns the
+// target.
+std::string_view CutLinkTarget(char* name) {
+  char* arrow = std::strstr(name, " ->");
+  if (!arrow) return {};
+  *arrow = '\0';
+  RemoveTrailingBlanks(name);
+  const char* target = arrow + 3;
+  if (*target == ' ') ++target;
+  return target;
+}
+
+EntryKind KindOf(const char* rest, bool directory) {
+  if (rest[0] == 'l') return EntryKind::Link;
+  return directory ? EntryKind::Directory : EntryKind::File;
+}
+
+// The record of an entry of a shaped line: what its fields say.
+DirEntry ShapedEntry(const ShapeMatch& shape, std::string_view name, EntryKind kind, std::string_view target) {
+  DirEntry e = DirEntry::Named(name, kind);
+  e.sizeKnown = shape.sizeKnown;
+  e.size = shape.size;
+  e.time = shape.time;
+  e.linkTarget = target;
+  return e;
 }
 
 bool IsUnixDirectory(const char* rest, const ShapeMatch& shape) {
@@ -80,17 +99,44 @@ bool IsUnixFile(const char* rest) {
 void AddUnixDirectory(char* rest, LineName& n) {
   RemoveTrailingSlash(n.name);
   if (HasShape(n)) {
-    CutLinkTarget(n.name);
-  } else if (char* arrow = std::strstr(rest, " ->")) {
+    std::string_view target = CutLinkTarget(n.name);
+    AddRemoteDir(ShapedEntry(n.shape, n.name, KindOf(rest, true), target));
+    return;
+  }
+  if (char* arrow = std::strstr(rest, " ->")) {
     *arrow = '\0';
     n.name = LastWord(rest);
   }
   AddRemoteDir(n.name);
 }
 
+// A file of the Unix rules, with its information when shown.
+void AddUnixFile(const LineName& n, const char* rest, std::string_view target, std::string_view info) {
+  if (HasShape(n))
+    AddRemoteFile(ShapedEntry(n.shape, NameOf(n), KindOf(rest, false), target), info.data(), info.size());
+  else
+    AddRemoteFile(NameOf(n), info.data(), info.size());
+}
+
+std::string_view ShownInfo(const char* rest) { return FileInfoShown() ? std::string_view(rest) : std::string_view(); }
+
 // Lines that begin with a date.
-void AddDatedFile(char* rest, const char* name) {
-  if (IsDigit(rest[0]) || (rest[0] == ' ' && IsDigit(rest[1]))) AddRemoteFile(name, rest);
+void AddDatedFile(char* rest, const LineName& n) {
+  if (IsDigit(rest[0]) || (rest[0] == ' ' && IsDigit(rest[1]))) AddUnixFile(n, rest, {}, ShownInfo(rest));
+}
+
+// A count right-aligned in `width` columns, wider when it needs; returns its length.
+std::size_t RightAligned(uint64_t value, std::size_t width, char* out) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  std::size_t pad = n < width ? width - n : 0;
+  std::memset(out, ' ', pad);
+  for (std::size_t i = 0; i < n; ++i) out[pad + i] = digits[n - 1 - i];
+  return pad + n;
 }
 
 // The information squeezed from a copy of the rest, which may be the name itself.
@@ -103,26 +149,34 @@ std::string_view SqueezedCopy(const char* rest, char (&info)[kListingLineSize]) 
 
 // "Dec 24 10:30" and the size column, taken at fixed distances before the name.
 // Both lie whole in the rest, which ends only at the blank before the name.
-std::string_view FixedColumnInfo(const char* line, const char* name, char (&info)[kListingLineSize]) {
+// A size of more than 8 digits overflows its column to the left, so a
+// size the fields gave is shown whole, in a column as wide as it needs.
+std::string_view FixedColumnInfo(const char* line, const char* name, const ShapeMatch& shape,
+                                 char (&info)[kListingLineSize]) {
   long c = name - line;
   if (c < kSizeBeforeName) return SqueezedCopy(line, info);
   std::memcpy(info, line + c - kDateBeforeName, kDateWidth);
   info[kDateWidth] = ' ';
-  std::memcpy(info + kDateWidth + 1, line + c - kSizeBeforeName, kSizeWidth);
-  info[kDateWidth + 1 + kSizeWidth] = '\0';
-  return {info, SqueezeInfoSized(info, kDateWidth + 1 + kSizeWidth)};
+  std::size_t n = kDateWidth + 1;
+  if (shape.sizeKnown) {
+    n += RightAligned(shape.size, kSizeWidth, info + n);
+  } else {
+    std::memcpy(info + n, line + c - kSizeBeforeName, kSizeWidth);
+    n += kSizeWidth;
+  }
+  info[n] = '\0';
+  return {info, SqueezeInfoSized(info, n)};
 }
 
 // A file entry whose information, when shown, is worked out only then.
-template <typename Info>
-void AddFileWithInfo(std::string_view name, Info info) {
+template <typename Add, typename Info>
+void AddFileWithInfo(Add add, Info info) {
   if (!FileInfoShown()) {
-    AddRemoteFile(name, "", 0);
+    add(std::string_view("", 0));
     return;
   }
   char buffer[kListingLineSize];
-  std::string_view text = info(buffer);
-  AddRemoteFile(name, text.data(), text.size());
+  add(info(buffer));
 }
 
 }  // namespace
@@ -136,12 +190,13 @@ void UnixStyleRule(char* line, std::size_t length, uint16_t hostType) {
     return;
   }
   if (hostType == kHostSiNt || IsUnixFile(rest)) {
+    std::string_view target;
     if (IsLinkShownAsFile(rest)) {
       n.end = nullptr;
       // The information keeps the link's own name at its end.
       if (HasShape(n)) {
         if (std::strstr(n.name, " ->")) {
-          CutLinkTarget(n.name);
+          target = CutLinkTarget(n.name);
           n.name[-1] = n.before;
         }
       } else if (char* arrow = std::strstr(rest, " ->")) {
@@ -149,10 +204,10 @@ void UnixStyleRule(char* line, std::size_t length, uint16_t hostType) {
         n.name = LastWord(rest);
       }
     }
-    AddRemoteFile(NameOf(n), rest);
+    AddUnixFile(n, rest, target, ShownInfo(rest));
     return;
   }
-  AddDatedFile(rest, n.name);
+  AddDatedFile(rest, n);
 }
 
 void UnixStandardRule(char* line, std::size_t length, uint16_t hostType) {
@@ -164,20 +219,22 @@ void UnixStandardRule(char* line, std::size_t length, uint16_t hostType) {
     return;
   }
   if (IsUnixFile(rest)) {
+    std::string_view target;
     if (IsLinkShownAsFile(rest)) {
       n.end = nullptr;
       if (HasShape(n)) {
-        CutLinkTarget(n.name);
+        target = CutLinkTarget(n.name);
       } else if (char* arrow = std::strstr(rest, " ->")) {
         *arrow = '\0';
         n.name = LastWord(rest);
         EndBeforeWord(rest, n.name);
       }
     }
-    AddFileWithInfo(NameOf(n), [&](char (&info)[kListingLineSize]) { return FixedColumnInfo(line, n.name, info); });
+    AddFileWithInfo([&](std::string_view info) { AddUnixFile(n, rest, target, info); },
+                    [&](char (&info)[kListingLineSize]) { return FixedColumnInfo(line, n.name, n.shape, info); });
     return;
   }
-  AddDatedFile(rest, n.name);
+  AddDatedFile(rest, n);
 }
 
 void NameLastRule(char* line, std::size_t length, uint16_t hostType) {
@@ -189,12 +246,23 @@ void NameLastRule(char* line, std::size_t length, uint16_t hostType) {
   // The marker belongs to the fields; a name with blanks may hold " DIR " itself.
   bool marker = shaped ? RestHasDirMarker(line, shape) : HasDirMarker(line);
   if (marker || StartsWith(line, "drwx") || StartsWith(line, "dr-")) {
-    AddRemoteDir(name);
+    if (shaped)
+      AddRemoteDir(ShapedEntry(shape, name, EntryKind::Directory, {}));
+    else
+      AddRemoteDir(name);
     return;
   }
   EndBeforeWord(line, name);
-  if (shape.shape == ListingShape::Unix && line[0] == 'l') CutLinkTarget(name);
-  AddFileWithInfo(name, [&](char (&info)[kListingLineSize]) { return SqueezedCopy(line, info); });
+  std::string_view target;
+  if (shape.shape == ListingShape::Unix && line[0] == 'l') target = CutLinkTarget(name);
+  AddFileWithInfo(
+      [&](std::string_view info) {
+        if (shaped)
+          AddRemoteFile(ShapedEntry(shape, name, KindOf(line, false), target), info.data(), info.size());
+        else
+          AddRemoteFile(name, info.data(), info.size());
+      },
+      [&](char (&info)[kListingLineSize]) { return SqueezedCopy(line, info); });
 }
 
 void PcTcpRule(char* line, std::size_t length, uint16_t hostType) {

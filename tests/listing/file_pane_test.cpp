@@ -25,15 +25,36 @@
 
 namespace {
 
-TEST(ListEntryName, TakesTheNameBeforeTheSeparatorWithoutTrailingBlanks) {
-  ListBox list;
-  list.addString("readme.txt  \t| 941224 1030     1234");
-  list.addString("MORVEN.DAT    ");
-  list.addString("a long file name.txt\t| 941224 1030 1");
-  EXPECT_EQ(ListEntryName(list, 0), "readme.txt");
-  EXPECT_EQ(ListEntryName(list, 1), "MORVEN.DAT");
-  EXPECT_EQ(ListEntryName(list, 2), "a long file name.txt");
-  EXPECT_EQ(ListEntryName(list, 3), "");
+TEST(ListEntryName, IsTheRecordsNameWhateverTheTextHolds) {
+  FilePane pane{false, ""};
+  AddFileEntry(pane, "readme.txt  \t| 941224 1030     1234", DirEntry::Named("readme.txt"));
+  AddFileEntry(pane, "ends in a blank\t| 941224 1030 1", DirEntry::Named("ends in a blank "));
+  AddFileEntry(pane, "a\t| b\t| 941224 1030 1", DirEntry::Named("a\t| b"));
+  pane.fileList.addString("..");
+  EXPECT_EQ(ListEntryName(pane.fileList, 0), "readme.txt");
+  EXPECT_EQ(ListEntryName(pane.fileList, 1), "ends in a blank ");
+  EXPECT_EQ(ListEntryName(pane.fileList, 2), "a\t| b");
+  EXPECT_EQ(ListEntryName(pane.fileList, 3), "..");  // no record: the text is the name
+  EXPECT_EQ(ListEntryName(pane.fileList, 4), "");
+}
+
+TEST(ListEntryName, FollowsItsItemWhenASortedListOrdersThem) {
+  ListBox list(true);
+  list.beginFill();
+  list.addEntry("zeta", DirEntry::Named("zeta "));
+  list.addString("..");
+  list.addEntry("Alpha", DirEntry::Named("Alpha  "));
+  list.endFill();
+  ASSERT_EQ(list.entries(), (std::vector<std::string>{"..", "Alpha", "zeta"}));
+  EXPECT_EQ(ListEntryName(list, 0), "..");
+  EXPECT_EQ(ListEntryName(list, 1), "Alpha  ");
+  EXPECT_EQ(ListEntryName(list, 2), "zeta ");
+  list.addEntry("beta", DirEntry::Named("beta!"));  // a sorted insert after the fill
+  EXPECT_EQ(ListEntryName(list, 2), "beta!");
+  EXPECT_EQ(ListEntryName(list, 3), "zeta ");
+  list.resetContent();
+  list.addString("only");
+  EXPECT_EQ(ListEntryName(list, 0), "only");
 }
 
 class PaneButtonsTest : public EngineTest {

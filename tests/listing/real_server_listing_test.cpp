@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "listing/listing_state.h"
 #include "listing/remote_listing.h"
 #include "profiles/session_profile.h"
+#include "transfer/multi_file_transfer.h"
 #include "tests/support/real_ftp_server.h"
 #include "tests/support/real_server_test.h"
 
@@ -86,6 +89,33 @@ TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {
 
   ClearListingCache();
   EXPECT_EQ(::access(fileOfRoot.c_str(), F_OK), -1);
+}
+
+// The list shows such names as it always did; the transfer takes them from
+// the entries' records, as the server gave them.
+TEST_P(RealServerListing, NamesEndingInABlankOrHoldingTheSeparatorAreReceivedWhole) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(server->putFile("ends in a blank ", "one\n"));
+  ASSERT_TRUE(server->putFile("tab\t| bar", "two\n"));
+  control.controlSocket = LogonWithRetries(currentProfile);
+  ASSERT_NE(control.controlSocket, -1) << serverLog();
+  FetchRemoteListing();
+  ASSERT_THAT(files.entries(), UnorderedElementsAre("ends in a blank", "tab\t| bar"))
+      << readFile(listingCache.listingFile);
+
+  const fs::path home = fs::current_path();
+  fs::create_directory(dir + "/local");
+  fs::current_path(dir + "/local");
+  files.setSel(true, -1);
+  ReceiveSelectedFiles();
+  fs::current_path(home);
+
+  Lines received;
+  for (const auto& e : fs::directory_iterator(dir + "/local")) received.push_back(readFile(e.path().string()));
+  std::sort(received.begin(), received.end());
+  std::string log;
+  for (const std::string& l : logLines()) log += l + "\n";
+  EXPECT_EQ(received, (Lines{"one\n", "two\n"})) << log << serverLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerListing,
