@@ -52,12 +52,18 @@ void ListBox::resetContent() {
 
 int ListBox::addEntry(std::string_view text, const DirEntry& entry) {
   const std::size_t arrival = starts_.size() - 1;
-  records_.resize(arrival + 1);
-  Record& r = records_.back();
-  r.nameStart = static_cast<uint32_t>(recordChars_.size());
+  if (records_.size() < arrival) records_.resize(arrival);
+  Record& r = records_.emplace_back();
   r.nameLength = static_cast<uint32_t>(entry.name.size());
+  r.nameInText = text.starts_with(entry.name);
+  if (r.nameInText) {
+    r.nameStart = static_cast<uint32_t>(chars_.size());
+  } else {
+    r.nameStart = static_cast<uint32_t>(recordChars_.size());
+    recordChars_.append(entry.name);
+  }
+  r.targetStart = static_cast<uint32_t>(recordChars_.size());
   r.targetLength = static_cast<uint32_t>(entry.linkTarget.size());
-  recordChars_.append(entry.name);
   recordChars_.append(entry.linkTarget);
   r.kind = entry.kind;
   r.present = true;
@@ -74,12 +80,13 @@ std::optional<DirEntry> ListBox::entry(int index) const {
   if (i >= records_.size() || !records_[i].present) return std::nullopt;
   const Record& r = records_[i];
   std::string_view chars(recordChars_);
-  DirEntry e = DirEntry::Named(chars.substr(r.nameStart, r.nameLength), r.kind);
+  std::string_view names = r.nameInText ? std::string_view(chars_) : chars;
+  DirEntry e = DirEntry::Named(names.substr(r.nameStart, r.nameLength), r.kind);
   e.sizeKnown = r.sizeKnown;
   e.sizeApproximate = r.sizeApproximate;
   e.size = r.size;
   e.time = r.time;
-  e.linkTarget = chars.substr(r.nameStart + r.nameLength, r.targetLength);
+  e.linkTarget = chars.substr(r.targetStart, r.targetLength);
   return e;
 }
 

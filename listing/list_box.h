@@ -107,10 +107,11 @@ class ListBox {
   std::vector<uint32_t> order_;
   // The records by arrival, their texts in one block as the entries' are.
   // Empty while no item has a record; an item without one has none here.
+  // A name that begins the item's text (most do) is read from there.
   struct Record {
-    uint32_t nameStart = 0, nameLength = 0, targetLength = 0;  // the target follows the name
+    uint32_t nameStart = 0, nameLength = 0, targetStart = 0, targetLength = 0;
     EntryKind kind = EntryKind::File;
-    bool present = false, sizeKnown = false, sizeApproximate = false;
+    bool present = false, nameInText = false, sizeKnown = false, sizeApproximate = false;
     uint64_t size = 0;
     EntryTime time;
   };

@@ -68,7 +68,7 @@ void ApplyRule(ListingRule rule, char* line, std::size_t length, uint16_t type) 
   std::size_t tail = text;
   while (tail < length && (line[tail] == ' ' || line[tail] == '\t')) ++tail;
   current.tailLength = tail - text;
-  std::memcpy(current.tail, line + text, current.tailLength);
+  if (current.tailLength) std::memcpy(current.tail, line + text, current.tailLength);
   line[text] = '\0';
   current.end = line + text;
   rule(line, text, type);

@@ -77,11 +77,24 @@ bool ParseCount(std::string_view t, uint64_t& value) {
   uint64_t v = 0;
   for (char c : t) {
     if (!IsDigit(c)) return false;
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - digit) / 10) return false;
-    v = v * 10 + digit;
+    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<uint64_t>(c - '0'), &v))
+      return false;
   }
   value = v;
+  return true;
+}
+
+// A field of digits only, and its value when 64 bits hold it.
+bool SizeField(std::string_view t, ShapeMatch& m) {
+  if (t.empty()) return false;
+  uint64_t v = 0;
+  for (char c : t) {
+    unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    v = v * 10 + digit;  // wraps only beyond 19 digits, which are parsed again below
+  }
+  m.size = v;
+  m.sizeKnown = t.size() <= 19 || ParseCount(t, m.size);
   return true;
 }
 
@@ -103,12 +116,10 @@ int MonthNumber(std::string_view t) {
   return 0;
 }
 
-bool IsMonthName(std::string_view t) { return MonthNumber(t) != 0; }
-
 // "Dec 24 10:30" or "Dec 24 1994", already matched.
-EntryTime UnixTime(std::string_view month, std::string_view day, std::string_view timeOrYear) {
+EntryTime UnixTime(int month, std::string_view day, std::string_view timeOrYear) {
   EntryTime t;
-  t.month = static_cast<uint8_t>(MonthNumber(month));
+  t.month = static_cast<uint8_t>(month);
   t.day = static_cast<uint8_t>(SmallNumber(day));
   std::size_t colon = timeOrYear.find(':');
   if (colon == std::string_view::npos) {
@@ -150,17 +161,17 @@ ShapeMatch UnixShape(const Fields& f) {
     return {};
   if (f.count < 7 || !AllDigits(f[1])) return {};
   for (int month = 4; month <= 5 && month + 2 < f.count; ++month) {
-    if (AllDigits(f[month - 1]) && IsMonthName(f[month]) && IsDay(f[month + 1]) && IsTimeOrYear(f[month + 2])) {
-      int c = NameAfter(f, month + 2);
-      if (c < 0) return {};
-      ShapeMatch m;
-      m.shape = ListingShape::Unix;
-      m.nameColumn = c;
-      MarkerSpan(m, f, 2, month - 2);
-      m.sizeKnown = ParseCount(f[month - 1], m.size);
-      m.time = UnixTime(f[month], f[month + 1], f[month + 2]);
-      return m;
-    }
+    int monthNumber = MonthNumber(f[month]);
+    if (!monthNumber || !IsDay(f[month + 1]) || !IsTimeOrYear(f[month + 2])) continue;
+    ShapeMatch m;
+    if (!SizeField(f[month - 1], m)) continue;
+    int c = NameAfter(f, month + 2);
+    if (c < 0) return {};
+    m.shape = ListingShape::Unix;
+    m.nameColumn = c;
+    MarkerSpan(m, f, 2, month - 2);
+    m.time = UnixTime(monthNumber, f[month + 1], f[month + 2]);
+    return m;
   }
   return {};
 }
