@@ -50,9 +50,10 @@ int main(int argc, char** argv) {
   int result = 0;
   control.controlSocket = LogonWithRetries(currentProfile);
   if (control.controlSocket != -1) {
-    std::string command = std::string(sending ? "STOR " : "RETR ") + argv[3];
-    result = sending ? SendFromFile(control.controlSocket, command, argv[4], type)
-                     : ReceiveToFile(control.controlSocket, command, argv[4], type);
+    DataTransferRequest request(sending ? TransferDirection::Send : TransferDirection::Receive,
+                                std::string(sending ? "STOR " : "RETR ") + argv[3], argv[4], type);
+    result = (sending ? SendFromFile(control.controlSocket, request) : ReceiveToFile(control.controlSocket, request))
+                 .asClass();
     FtpCommand(control.controlSocket, "QUIT");
     control.controlSocket = CloseSocketLogged(control.controlSocket);
   }

@@ -19,26 +19,6 @@
 
 namespace {
 
-// A listing is not a transfer of the user's: it neither beeps, nor opens the
-// transfer dialog, nor picks its type by extension. The settings come back
-// however the listing ends.
-class QuietListing {
- public:
-  QuietListing() : bell_(settings.BELL), hash_(settings.HASH), amode_(settings.AMODE) {
-    settings.BELL = settings.HASH = settings.AMODE = 0;
-  }
-  ~QuietListing() {
-    settings.BELL = bell_;
-    settings.HASH = hash_;
-    settings.AMODE = amode_;
-  }
-  QuietListing(const QuietListing&) = delete;
-  QuietListing& operator=(const QuietListing&) = delete;
-
- private:
-  uint16_t bell_, hash_, amode_;
-};
-
 // RSX-11M directories have no parent entry, and its directory list keeps the
 // directories of earlier listings.
 bool KeepsDirectoryList() { return currentProfile.hostType == kHostRsx11m; }
@@ -111,9 +91,11 @@ int FetchRemoteListing() { return ShowRemoteDirectory(false); }
 int RefreshRemoteListing() { return ShowRemoteDirectory(true); }
 
 int ReceiveListing(SOCKET s, const std::string& command) {
-  QuietListing quiet;
   if (!PrepareListingFile()) return 0;
-  std::string text = command;
-  return ReceiveToFile(s, text, listingCache.listingFile.c_str(), 'A');
+  // A listing is not a transfer of the user's: it neither beeps, nor opens
+  // the transfer dialog, nor picks its type by extension.
+  DataTransferRequest request(TransferDirection::Receive, command, listingCache.listingFile, 'A');
+  request.quiet = true;
+  return ReceiveToFile(s, request).asClass();
 }
 

@@ -18,9 +18,9 @@ constexpr std::size_t kMaxRemoteDir = 250;
 int FetchRemoteListing();
 // The same, but always lists again and overwrites the cached file. Returns 0.
 int RefreshRemoteListing();
-// Receives a LIST or NLST command's output into listingFile in type A, with
-// BELL, HASH and AMODE off for its duration. The class from ReceiveToFile:
-// 2 for a complete listing, 0 when no transfer took place.
+// Receives a LIST or NLST command's output into listingFile in type A, as a
+// quiet transfer. 2 for a complete listing, the server's class when it
+// failed the listing, 0 when no listing came.
 int ReceiveListing(winsock::SOCKET s, const std::string& command);
 
 // The directory in a PWD reply: at most kMaxRemoteDir characters after its

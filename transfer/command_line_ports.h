@@ -1,13 +1,11 @@
-// What the command-line transfer puts in front of the window's ports while
+// What the command-line transfer puts in front of the window's prompts while
 // it runs: every box also goes to standard error (and only there when nobody
-// can answer it), and the log lines are watched for the one that tells what
-// failed locally. Everything else passes through unchanged.
+// can answer it). Everything else passes through unchanged.
 #pragma once
 
 #include <string>
 
 #include "ports/prompt_port.h"
-#include "ports/status_port.h"
 
 class CommandLineBoxes : public PromptPort {
  public:
@@ -22,23 +20,4 @@ class CommandLineBoxes : public PromptPort {
 
  private:
   PromptPort& inner_;
-};
-
-class FailureWatch : public StatusPort {
- public:
-  explicit FailureWatch(StatusPort& inner) : inner_(inner) {}
-  // From now on the first line that tells of a failure is kept.
-  void watchTransfer();
-  const std::string& failureLine() const { return failureLine_; }
-
-  void setNewestStatus(std::string_view text) override;
-  void setPreviousStatus(std::string_view text) override { inner_.setPreviousStatus(text); }
-  bool logWindowOpen() const override { return inner_.logWindowOpen(); }
-  void addLogWindowLine(std::string_view text) override { inner_.addLogWindowLine(text); }
-  void showLogWindow() override { inner_.showLogWindow(); }
-
- private:
-  StatusPort& inner_;
-  bool watching_ = false;
-  std::string failureLine_;
 };

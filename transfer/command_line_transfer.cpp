@@ -89,36 +89,22 @@ bool AsksForTransferLine(const CommandWords& words) {
 
 namespace {
 
-// The transfer's boxes and log watch, for as long as it runs.
+// The transfer's boxes, for as long as it runs.
 class PortScope {
  public:
-  PortScope() : boxes(promptPort()), watch(statusPort()) {
+  PortScope() : boxes(promptPort()) {
     previousPrompts_ = &promptPort();
-    previousStatus_ = &statusPort();
     InstallPromptPort(&boxes);
-    InstallStatusPort(&watch);
   }
-  ~PortScope() {
-    InstallPromptPort(previousPrompts_);
-    InstallStatusPort(previousStatus_);
-  }
+  ~PortScope() { InstallPromptPort(previousPrompts_); }
   PortScope(const PortScope&) = delete;
   PortScope& operator=(const PortScope&) = delete;
 
   CommandLineBoxes boxes;
-  FailureWatch watch;
 
  private:
   PromptPort* previousPrompts_;
-  StatusPort* previousStatus_;
 };
-
-bool mentionsFailure(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("fail") != std::string::npos || lower.find("not sent") != std::string::npos;
-}
 
 void showBox(const std::string& text) { promptPort().messageBox(text, kCaption, MB_OK); }
 
@@ -270,16 +256,6 @@ int CommandLineBoxes::messageBox(std::string_view text, std::string_view caption
   return inner_.messageBox(text, caption, flags);
 }
 
-void FailureWatch::watchTransfer() {
-  watching_ = true;
-  failureLine_.clear();
-}
-
-void FailureWatch::setNewestStatus(std::string_view text) {
-  if (watching_ && failureLine_.empty() && mentionsFailure(text)) failureLine_ = text;
-  inner_.setNewestStatus(text);
-}
-
 int CommandLineTransfer(std::string_view line) { return CommandLineTransfer(SplitCommandWords(line)); }
 
 int CommandLineTransfer(const CommandWords& commandLine) {
@@ -343,20 +319,18 @@ int CommandLineTransfer(const CommandWords& commandLine) {
     return 0;
   }
 
-  std::string command = (request.sending ? "STOR " : "RETR ") + remotePath;
-  promptText = command;
-  ports.watch.watchTransfer();
-  int result = request.sending
-                   ? SendFromFile(control.controlSocket, command, localName.c_str(), TransferModeLetter())
-                   : ReceiveToFile(control.controlSocket, command, localName.c_str(), TransferModeLetter());
+  DataTransferRequest transfer(request.sending ? TransferDirection::Send : TransferDirection::Receive,
+                               (request.sending ? "STOR " : "RETR ") + remotePath, localName, TransferModeLetter());
+  DataTransferResult result = request.sending ? SendFromFile(control.controlSocket, transfer)
+                                              : ReceiveToFile(control.controlSocket, transfer);
   control.controlSocket = CloseSocketLogged(control.controlSocket);
   control.connected = 0;
-  if (result == 2) return 1;
+  if (result.succeeded()) return 1;
 
-  // The server's refusal says why; when it refused nothing, the line that
-  // told of the local failure does.
+  // The server's refusal says why; when it refused nothing, the words of
+  // the failure do.
   std::string why = control.replyLine;
-  if (control.lastReplyCode < 400 && !ports.watch.failureLine().empty()) why = ports.watch.failureLine();
+  if (control.lastReplyCode < 400 && !result.words.empty()) why = result.words;
   showBox(why + "\nTransfer failed for " + remotePath + " from " + p.host);
   return 0;
 }

@@ -32,7 +32,7 @@ class DataLoopPacer {
   // Bytes moved that were not yet a chunk (a partial send of a buffer).
   void moved() { stall_.moved(); }
 
-  void afterChunk(uint32_t total) {
+  void afterChunk(ByteCount total) {
     stall_.moved();
     if (++chunks_ % kChunksPerClockRead != 0) return;
     uint32_t now = platform::GetTickCount();

@@ -16,10 +16,21 @@
 
 namespace {
 
-int ReadCompletion(SOCKET controlSocket) {
+void ReadCompletion(SOCKET controlSocket, DataTransferResult& result) {
   control.lastReplyCode = 0;
-  int result = ReadReply(controlSocket);
-  return result == 2 && dataLoop.failed ? kTransferFailedClass : result;
+  result.replyClass = ReadReply(controlSocket);
+  if (result.replyClass != 2) result.fail(OutcomeOfReplyClass(result.replyClass), control.replyLine);
+}
+
+// The transfer command was not taken: the server's answer says why, or, for
+// a command never sent, the line that said so.
+void CommandRefused(int replyClass, DataTransferResult& result) {
+  if (replyClass >= 4)
+    result.fail(OutcomeOfReplyClass(replyClass), control.replyLine);
+  else if (control.lastReplyCode == 0)
+    result.fail(TransferOutcome::NotStarted, NewestLogLine());
+  else
+    result.fail(TransferOutcome::ServerRefused, control.replyLine);
 }
 
 // The answer to a transfer whose data connection never came, read within
@@ -74,17 +85,41 @@ void DataStallWatch::check() {
   if (winsock::WSAIsBlocking()) winsock::WSACancelBlockingCall();
 }
 
-bool TransferMayStart(SOCKET controlSocket) {
+std::string_view DataTransferRequest::remotePath() const {
+  std::string_view c = command;
+  std::size_t blank = c.find(' ');
+  if (blank == std::string_view::npos) return {};
+  std::size_t path = c.find_first_not_of(' ', blank);
+  return path == std::string_view::npos ? std::string_view() : c.substr(path);
+}
+
+TransferOutcome OutcomeOfReplyClass(int replyClass) {
+  if (replyClass == 4) return TransferOutcome::ServerFailedTemporarily;
+  if (replyClass == 5) return TransferOutcome::ServerRefused;
+  // No answer at all: the control connection broke or timed out.
+  return TransferOutcome::ConnectionFailed;
+}
+
+std::string NewestLogLine() {
+  const MessageLog& log = messageLog;
+  return log.lineCount > 0 ? std::string(log.logLines[log.lineCount - 1]) : std::string();
+}
+
+bool TransferMayStart(SOCKET controlSocket, const DataTransferRequest& request, DataTransferResult& result) {
   control.lastReplyCode = 0;
-  if (controlSocket == -1) {
-    LogLine("no ctrl_skt, ignored");
-    return false;
-  }
-  if (control.busyCount > 0) {
-    LogLine("command in process, ignored");
-    return false;
-  }
-  return true;
+  const char* refusal = nullptr;
+  if (controlSocket == -1)
+    refusal = "no ctrl_skt, ignored";
+  else if (control.busyCount > 0)
+    refusal = "command in process, ignored";
+  // Resuming needs REST, which comes later: a request that asks for it must
+  // not quietly get the whole file over its partial one.
+  else if (request.startOffset != 0)
+    refusal = "resuming a transfer is not supported, not sent";
+  if (!refusal) return true;
+  LogLine(refusal);
+  result.fail(TransferOutcome::NotStarted, refusal);
+  return false;
 }
 
 char TransferTypeFor(std::string_view name, char type) {
@@ -95,30 +130,40 @@ char TransferTypeFor(std::string_view name, char type) {
   return type;
 }
 
-int RunDataTransfer(SOCKET controlSocket, std::string& command, const char* localPath, const TransferSide& side) {
+char TransferTypeFor(const DataTransferRequest& request, std::string_view name) {
+  return request.quiet || !request.autoType ? request.type : TransferTypeFor(name, request.type);
+}
+
+void RunDataTransfer(SOCKET controlSocket, DataTransferRequest& request, const TransferSide& side,
+                     DataTransferResult& result) {
   ControlConnection& c = control;
   if (currentProfile.passive) {
     c.dataSocket = ConnectPassive(controlSocket);
     if (c.dataSocket != -1) {
-      if (side.sendCommand(controlSocket, command, false) != 1) {
+      if (int sent = side.sendCommand(controlSocket, request, false); sent != 1) {
         c.dataSocket = CloseSocketLogged(c.dataSocket);
-        SoundTransferWarning();
-        return 0;
+        SoundTransferWarning(request.quiet);
+        CommandRefused(sent, result);
+        return;
       }
-      if (!side.runLoop(c.dataSocket, localPath)) dataLoop.failed = true;
+      if (!side.runLoop(c.dataSocket, request, result))
+        result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
       c.dataSocket = CloseSocketLogged(c.dataSocket);
-      return ReadCompletion(controlSocket);
+      ReadCompletion(controlSocket, result);
+      return;
     }
     // A cancel (or a control connection that broke) during PASV ends the
     // transfer here; only a server that cannot do PASV gets the active way.
     if (c.cancelFlag) {
-      SoundTransferWarning();
-      return 0;
+      SoundTransferWarning(request.quiet);
+      result.fail(TransferOutcome::Cancelled, NewestLogLine());
+      return;
     }
   }
 
   c.listenSocket = OpenPortListener(controlSocket);
-  if (c.listenSocket != -1 && side.sendCommand(controlSocket, command, true) == 1) {
+  int sent = 0;
+  if (c.listenSocket != -1 && (sent = side.sendCommand(controlSocket, request, true)) == 1) {
     bool userCancelled = false;
     if (!AcceptDataConnection(&userCancelled)) {
       // The server has started the transfer and will answer it; reading
@@ -126,15 +171,23 @@ int RunDataTransfer(SOCKET controlSocket, std::string& command, const char* loca
       // tick the accept left over, so both waits last one time-out; after
       // the user's cancel nobody waits for it.
       if (!userCancelled) ReadReplyWithin(controlSocket, kReplyTimerPeriodMs);
-      return 0;
+      // What the user is shown quotes the server's last line.
+      result.fail(userCancelled ? TransferOutcome::Cancelled : TransferOutcome::ConnectionFailed, control.replyLine);
+      return;
     }
-    if (!side.runLoop(c.dataSocket, localPath)) dataLoop.failed = true;
+    if (!side.runLoop(c.dataSocket, request, result))
+      result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
     if (side.logActiveClose) LogPrintf("[%u] closing socket", static_cast<unsigned>(c.dataSocket));
     c.dataSocket = CloseSocketLogged(c.dataSocket);
     if (side.logActiveClose) LogPrintf("[%u] looking for completion line", static_cast<unsigned>(controlSocket));
-    return ReadCompletion(controlSocket);
+    ReadCompletion(controlSocket, result);
+    return;
   }
+  const bool noListener = c.listenSocket == -1;
   c.listenSocket = CloseSocketLogged(c.listenSocket);
-  SoundTransferWarning();
-  return 0;
+  SoundTransferWarning(request.quiet);
+  if (noListener)
+    result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
+  else
+    CommandRefused(sent, result);
 }

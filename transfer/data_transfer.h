@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ftp/control_connection.h"
+#include "transfer/transfer_request.h"
 
 // The timer that watches a data connection (and a bounded reply read), beside
 // the reply timer 20.
@@ -44,26 +45,34 @@ class DataStallWatch {
 };
 
 struct TransferSide {
-  // Sends the transfer command; its class, 1 when the data may flow.
+  // Sends the request's command; its class, 1 when the data may flow.
   // `active` names the way, for a side that retries in one way only.
-  int (*sendCommand)(SOCKET controlSocket, std::string& command, bool active);
-  // The data loop: ReceiveLoop or SendLoop.
-  int (*runLoop)(SOCKET dataSocket, const char* localPath);
+  int (*sendCommand)(SOCKET controlSocket, DataTransferRequest& request, bool active);
+  // The data loop (ReceiveLoop or SendLoop): its bytes and any failure go
+  // into the result. 0 when no data could be moved at all.
+  int (*runLoop)(SOCKET dataSocket, DataTransferRequest& request, DataTransferResult& result);
   // The receiver logs the close of an active data connection and the wait
   // for the completion reply; the sender writes neither line.
   bool logActiveClose;
 };
 
-// Clears lastReplyCode; false, with its log line, when there is no control
-// connection or a command is in progress.
-bool TransferMayStart(SOCKET controlSocket);
+// Clears lastReplyCode; false, with its log line (in the result's words),
+// when there is no control connection or a command is in progress.
+bool TransferMayStart(SOCKET controlSocket, const DataTransferRequest& request, DataTransferResult& result);
 
 // The type letter for a transfer of this name: with AMODE on, A when the
 // extension is a text one, else I, and the main window's mode buttons follow;
 // with AMODE off, the letter given.
 char TransferTypeFor(std::string_view name, char type);
+// The same for a request: a quiet one, or one that keeps its type, keeps it.
+char TransferTypeFor(const DataTransferRequest& request, std::string_view name);
 
-// The sequence for one side, TYPE already settled. 0 when the data never
-// flowed, else the completion reply's class (kTransferFailedClass when the
-// data loop failed although the reply was 2xx).
-int RunDataTransfer(SOCKET controlSocket, std::string& command, const char* localPath, const TransferSide& side);
+// The newest line of the message log: the words of a failure logged below
+// the transfer (a command that was not sent).
+std::string NewestLogLine();
+
+// The sequence for one side, TYPE already settled. The result's class is the
+// completion reply's (0 when the data never flowed); its outcome is a
+// success only when the loop and the reply both were.
+void RunDataTransfer(SOCKET controlSocket, DataTransferRequest& request, const TransferSide& side,
+                     DataTransferResult& result);

@@ -84,9 +84,9 @@ int SendLocalFileAs(const std::string& localPath, std::string target, unsigned n
       return 2;
     }
   }
-  std::string command = "STOR " + target;
   LogPrintf("sending %s as %s (%u of %u)", localPath.c_str(), target.c_str(), number, count);
-  return SendFromFile(control.controlSocket, command, localPath.c_str(), TransferModeLetter());
+  DataTransferRequest request(TransferDirection::Send, "STOR " + target, localPath, TransferModeLetter());
+  return SendFromFile(control.controlSocket, request).asClass();
 }
 
 // The selected entries of a file list in list order, at most a batch.
@@ -107,17 +107,18 @@ void ViewOrRunRemote(FileAction action) {
   int current = remotePane.fileList.curSel();
   if (remotePane.fileList.selCount() == 0 || current < 0) return;
   std::string name = ListEntryName(remotePane.fileList, current);
-  std::string command = "RETR " + name;
+  DataTransferRequest request(TransferDirection::Receive, "RETR " + name, "", 'I');
   if (action == FileAction::View) {
-    uint16_t savedAmode = settings.AMODE;
-    settings.AMODE = 0;
     std::string path = ViewFile();
     if (path.empty()) {
       LogLine("can't make a temporary file for viewing");
-    } else if (ReceiveToFile(control.controlSocket, command, path.c_str(), 'A') == 2) {
-      StartViewer(path);
+    } else {
+      // A view is read as text, whatever its extension.
+      request.localPath = path;
+      request.type = 'A';
+      request.autoType = false;
+      if (ReceiveToFile(control.controlSocket, request).succeeded()) StartViewer(path);
     }
-    settings.AMODE = savedAmode;
   } else {
     std::string localName;
     MakeUniqueLocalName(localName, name);
@@ -128,7 +129,9 @@ void ViewOrRunRemote(FileAction action) {
       LogLine("can't make a temporary file for opening");
     } else {
       LogPrintf("receiving %s as %s", name.c_str(), path.c_str());
-      if (ReceiveToFile(control.controlSocket, command, path.c_str(), 'I') == 2) RunWithAssociation(path);
+      request.localPath = path;
+      request.type = 'I';
+      if (ReceiveToFile(control.controlSocket, request).succeeded()) RunWithAssociation(path);
     }
   }
   FillLocalPane();
@@ -159,8 +162,8 @@ int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned c
   }
   transferProgress.expectedSize = 0;
   LogPrintf("receiving %s as %s (%u of %u)", remoteName.c_str(), localName.c_str(), number, count);
-  std::string command = "RETR " + remoteName;
-  return ReceiveToFile(control.controlSocket, command, localName.c_str(), TransferModeLetter());
+  DataTransferRequest request(TransferDirection::Receive, "RETR " + remoteName, localName, TransferModeLetter());
+  return ReceiveToFile(control.controlSocket, request).asClass();
 }
 
 int SendLocalFile(const std::string& localPath, unsigned number, unsigned count) {

@@ -23,8 +23,9 @@ enum class PaneSide { Local, Remote };
 enum class FileAction { Run, View };
 
 // RETR of one remote file into the local name made from it (asked for when
-// PROMPT is on). The completion reply's class, 0 when no transfer took place,
-// 2 when the user cancelled the name prompt (so that a batch goes on).
+// PROMPT is on). 2 when it was received, or when the user cancelled the
+// name prompt (so that a batch goes on); the server's class (4, 5) when it
+// failed the transfer; else 0.
 int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count);
 // STOR of one local file under the name behind the path's last "/" (asked
 // for when PROMPT is on); results as ReceiveRemoteFile.

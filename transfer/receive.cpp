@@ -23,7 +23,6 @@
 #include "transfer/transfer_progress.h"
 #include "shell/prompts.h"
 
-DataLoopState dataLoop;
 bool receiveInPlace = false;
 
 namespace {
@@ -71,6 +70,7 @@ class IncomingFile {
     inPlace_ = receiveInPlace || nextInPlace_;
     nextInPlace_ = false;
     opened_ = failed_ = false;
+    failureText_.clear();
     struct stat st;
     // The file a symbolic link names is the one replaced; a dangling link is
     // followed by open() as it always was.
@@ -132,6 +132,7 @@ class IncomingFile {
     fd_ = -1;
   }
   bool failed() const { return failed_; }
+  const std::string& failureText() const { return failureText_; }
 
   // The transfer's outcome: the temporary file replaces the target, or goes.
   // False when the data could not take the target's place.
@@ -142,7 +143,8 @@ class IncomingFile {
     temp_.clear();
     if (succeeded) {
       if (::rename(temp.c_str(), target_.c_str()) == 0) return true;
-      LogPrintf("failed to replace %s (%u)", path_.c_str(), static_cast<unsigned>(errno));
+      failed_ = false;
+      fail("failed to replace %s (%u)");
     } else {
       LogPrintf("%s left as it was; the data received were removed", path_.c_str());
     }
@@ -152,7 +154,11 @@ class IncomingFile {
 
  private:
   void fail(const char* format) {
-    if (!failed_) LogPrintf(format, path_.c_str(), static_cast<unsigned>(errno));
+    if (failed_) return;
+    char text[kLogFormatSize];
+    std::snprintf(text, sizeof text, format, path_.c_str(), static_cast<unsigned>(errno));
+    LogLine(text);
+    failureText_ = text;
     failed_ = true;
   }
   std::string path_;    // as given, for the log and for writing in place
@@ -164,6 +170,7 @@ class IncomingFile {
   int fd_ = -1;
   bool opened_ = false;
   bool failed_ = false;
+  std::string failureText_;  // the line that told of the first failure
 };
 IncomingFile incoming;
 
@@ -177,9 +184,9 @@ bool IsListingCommand(const std::string& command) {
 
 // The size that the preliminary reply announced in bytes ("(1234 bytes)"),
 // or 0. A size in K is rounded and can say nothing about a byte count.
-uint32_t AnnouncedBytes(std::string_view info) {
-  int32_t size = ExpectedSizeFromInfo(info);
-  if (size <= 0) return 0;
+ByteCount AnnouncedBytes(std::string_view info) {
+  ByteCount size = ExpectedSizeFromInfo(info);
+  if (size == 0) return 0;
   std::string_view text = info.substr(0, info.find('\0'));
   text = text.substr(0, text.rfind(')'));
   std::string_view rest = text.substr(text.rfind('(') + 1);
@@ -190,23 +197,21 @@ uint32_t AnnouncedBytes(std::string_view info) {
   word = rest.find_first_not_of(" \t", word);
   if (word == std::string_view::npos || rest.size() - word < 5 || ::strncasecmp(rest.data() + word, "bytes", 5) != 0)
     return 0;
-  return static_cast<uint32_t>(size);
+  return size;
 }
-
-// The preliminary reply becomes the transfer info text, cut to what the
-// progress dialog's text holds.
-void SetInfoFromReply() { promptText.assign(control.replyLine, ::strnlen(control.replyLine, kPromptTextSize - 1)); }
 
 // The command (RETR, or a listing's LIST or NLST), sent again with its
 // argument quoted after a 550 from IBM MVS/KNET in the active way. The
-// preliminary reply becomes the info text.
-int SendRetrieveCommand(SOCKET controlSocket, std::string& command, bool active) {
+// preliminary reply becomes the info text, cut to what the progress
+// dialog's text holds.
+int SendRetrieveCommand(SOCKET controlSocket, DataTransferRequest& request, bool active) {
+  std::string& command = request.command;
   int result = FtpCommand(controlSocket, "%s", command.c_str());
   if (active && control.lastReplyCode == 550 && currentProfile.hostType == kHostMvsKnet) {
     QuoteCommandArgument(command);
     result = FtpCommand(controlSocket, "%s", command.c_str());
   }
-  if (result == 1) SetInfoFromReply();
+  if (result == 1) request.info.assign(control.replyLine, ::strnlen(control.replyLine, kPromptTextSize - 1));
   return result;
 }
 
@@ -252,34 +257,40 @@ void QuoteCommandArgument(std::string& command) {
   command = quoted;
 }
 
-int ReceiveToFile(SOCKET controlSocket, std::string& command, const char* localPath, char type) {
-  if (!TransferMayStart(controlSocket)) return 0;
-  SelectTransferType(controlSocket, TransferTypeFor(command, type));
+DataTransferResult ReceiveToFile(SOCKET controlSocket, DataTransferRequest& request) {
+  DataTransferResult result;
+  if (!TransferMayStart(controlSocket, request, result)) return result;
+  SelectTransferType(controlSocket, TransferTypeFor(request, request.command));
+  const char* localPath = request.localPath.c_str();
   if (!CanWriteLocalFile(localPath)) {
-    LogPrintf("FAILED TO OPEN %s FOR WRITE!", localPath);
-    return 0;
+    char text[kLogFormatSize];
+    std::snprintf(text, sizeof text, "FAILED TO OPEN %s FOR WRITE!", localPath);
+    LogLine(text);
+    result.fail(TransferOutcome::LocalFileError, text);
+    return result;
   }
   transferProgress.expectedSize = 0;
-  dataLoop = DataLoopState{};
-  incoming.writeNextInPlace(IsListingCommand(command));
-  int result = RunDataTransfer(controlSocket, command, localPath, {SendRetrieveCommand, ReceiveLoop, true});
-  if (!incoming.finish(result == 2) && result == 2) result = kTransferFailedClass;
+  request.info.clear();
+  incoming.writeNextInPlace(IsListingCommand(request.command));
+  RunDataTransfer(controlSocket, request, {SendRetrieveCommand, ReceiveLoop, true}, result);
+  if (!incoming.finish(result.succeeded()) && result.succeeded())
+    result.fail(TransferOutcome::LocalFileError, incoming.failureText());
   return result;
 }
 
-int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
+int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferResult& result) {
   ControlConnection& c = control;
   if (dataSocket == -1 || !c.connected) return 0;
   BusyScope busy;
   KillReplyTimer();
   c.cancelFlag = 0;
-  ShowTransferDialog(kReceiving);
+  ShowTransferDialog(kReceiving, request.info, request.quiet);
   UpdateTransferProgress(0);
 
   const size_t block = BlockSize(settings.RBP);
   const bool text = control.lastTypeSent == 'A';
-  incoming.start(localPath);
-  uint32_t total = 0;
+  incoming.start(request.localPath.c_str());
+  ByteCount total = 0;
   size_t fill = 0;      // bytes of fileBuffer ready for the file
   bool held = false;    // a CR waits at fileBuffer[fill]
   int last = 0;
@@ -319,7 +330,7 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
       }
       from += n;
       left -= n;
-      total += static_cast<uint32_t>(n);
+      total += n;
       pacer.afterChunk(total);
       if (c.cancelFlag || pacer.stalled()) break;
     }
@@ -334,32 +345,41 @@ int ReceiveLoop(SOCKET dataSocket, const char* localPath) {
   if (last < 0) {
     ReportSocketError("recv", error);
     if (total == 0) {
-      SoundTransferWarning();
+      SoundTransferWarning(request.quiet);
       busy.release();
       UpdateTransferProgress(0);
       CloseTransferDialog();
-      dataLoop = DataLoopState{0, true};
+      result.bytes = 0;
       return 0;
     }
   }
-  // A connection that broke or was cancelled may have lost data: it is a
-  // failure even when the bytes that came were written.
-  bool failed = incoming.failed() || c.cancelFlag || last < 0 || pacer.stalled();
+  if (incoming.failed()) result.fail(TransferOutcome::LocalFileError, incoming.failureText());
   // Binary data must arrive whole: a count other than the one announced is a
   // file cut short, or one with bytes that are not the file's. In type A the
   // server may count line ends differently.
-  if (!failed && !text) {
-    uint32_t announced = AnnouncedBytes(promptText);
+  if (result.succeeded() && !text && !c.cancelFlag && last >= 0 && !pacer.stalled()) {
+    ByteCount announced = AnnouncedBytes(request.info);
     if (announced != 0 && announced != total) {
-      LogPrintf("size check failed: %lu bytes received, %lu announced", static_cast<unsigned long>(total),
-                static_cast<unsigned long>(announced));
-      failed = true;
+      char line[kLogFormatSize];
+      std::snprintf(line, sizeof line, "size check failed: %llu bytes received, %llu announced",
+                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(announced));
+      LogLine(line);
+      result.fail(TransferOutcome::Short, line);
     }
   }
-  ReportTransfer("Received", total, pacer.start(), end, failed);
-  SoundTransferDone();
+  // A connection that broke or was cancelled may have lost data: it is a
+  // failure even when the bytes that came were written. The statistics line
+  // tells of it.
+  const TransferOutcome broken = c.cancelFlag        ? TransferOutcome::Cancelled
+                                 : pacer.stalled()   ? TransferOutcome::Stalled
+                                 : last < 0          ? TransferOutcome::ConnectionFailed
+                                                     : TransferOutcome::Succeeded;
+  const bool failed = !result.succeeded() || broken != TransferOutcome::Succeeded;
+  std::string report = ReportTransfer("Received", total, pacer.start(), end, failed);
+  if (broken != TransferOutcome::Succeeded) result.fail(broken, report);
+  SoundTransferDone(request.quiet);
   if (c.cancelFlag) LogLine("You may have to press Cancel and/or Close this connection.");
-  dataLoop = DataLoopState{total, failed};
+  result.bytes = total;
   busy.release();
   UpdateTransferProgress(0);
   CloseTransferDialog();

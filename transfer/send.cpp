@@ -62,12 +62,14 @@ size_t SendBlock(SOCKET dataSocket, const char* data, size_t length, DataLoopPac
   return sent;
 }
 
-void ReportUnreadable(const char* path, int error) {
+void ReportUnreadable(const DataTransferRequest& request, int error, DataTransferResult& result) {
   char text[kLogFormatSize];
-  std::snprintf(text, sizeof text, "failed to open file %s (%u)", path, static_cast<unsigned>(error));
+  std::snprintf(text, sizeof text, "failed to open file %s (%u)", request.localPath.c_str(),
+                static_cast<unsigned>(error));
   LogLine(text);
-  SoundTransferWarning();
+  SoundTransferWarning(request.quiet);
   if (showErrorBoxes) promptPort().messageBox(text, "Ferrix", MB_OK);
+  result.fail(TransferOutcome::LocalFileError, text);
 }
 
 // Opens the file for reading; a directory counts as unreadable (open()
@@ -92,7 +94,8 @@ bool IsStou(const std::string& command) { return command.size() >= 4 && command[
 
 // The store command, sent again as STOR once when the server does not know
 // STOU; the same in both ways.
-int SendStoreCommand(SOCKET controlSocket, std::string& command, bool) {
+int SendStoreCommand(SOCKET controlSocket, DataTransferRequest& request, bool) {
+  std::string& command = request.command;
   int result = FtpCommand(controlSocket, "%s", command.c_str());
   if (result == 5 && control.lastReplyCode == 500 && IsStou(command) && settings.STOU == 1) {
     command[3] = 'R';
@@ -103,67 +106,68 @@ int SendStoreCommand(SOCKET controlSocket, std::string& command, bool) {
 
 }  // namespace
 
-void ResetTransferDrivers() {
-  showErrorBoxes = 0;
-  dataLoop = DataLoopState{};
-}
+void ResetTransferDrivers() { showErrorBoxes = 0; }
 
-int SendFromFile(SOCKET controlSocket, std::string& command, const char* localPath, char type) {
-  if (!TransferMayStart(controlSocket)) return 0;
+DataTransferResult SendFromFile(SOCKET controlSocket, DataTransferRequest& request) {
+  DataTransferResult result;
+  if (!TransferMayStart(controlSocket, request, result)) return result;
   // Checked before the store command: once the server accepts it, it holds
   // an empty file under the target name, perhaps in place of a good one.
-  int probe = OpenForReading(localPath);
+  int probe = OpenForReading(request.localPath.c_str());
   if (probe < 0) {
-    ReportUnreadable(localPath, errno);
-    return 0;
+    ReportUnreadable(request, errno, result);
+    return result;
   }
   ::close(probe);
 
-  SelectTransferType(controlSocket, TransferTypeFor(localPath, type));
+  SelectTransferType(controlSocket, TransferTypeFor(request, request.localPath));
+  std::string& command = request.command;
   if (settings.STOU == 1 && command.size() >= 4 && command[3] == 'R') command[3] = 'U';
-  dataLoop = DataLoopState{};
-  return RunDataTransfer(controlSocket, command, localPath, {SendStoreCommand, SendLoop, false});
+  RunDataTransfer(controlSocket, request, {SendStoreCommand, SendLoop, false}, result);
+  return result;
 }
 
-int SendLoop(SOCKET dataSocket, const char* localPath) {
+int SendLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferResult& result) {
   ControlConnection& c = control;
   if (dataSocket == -1 || !c.connected) return 0;
   BusyScope busy;
   c.cancelFlag = 0;
 
+  const char* localPath = request.localPath.c_str();
   const char* typeWord = control.lastTypeSent == 'A' ? "ASCII" : "BINARY";
   char info[kPromptTextSize];
   struct stat st;
   if (::stat(localPath, &st) == 0)
-    std::snprintf(info, sizeof info, "Sending %s file %s (%ld bytes)", typeWord, localPath,
-                  static_cast<long>(st.st_size));
+    std::snprintf(info, sizeof info, "Sending %s file %s (%lld bytes)", typeWord, localPath,
+                  static_cast<long long>(st.st_size));
   else
     std::snprintf(info, sizeof info, "Sending %s file %s", typeWord, localPath);
-  promptText = info;
-  ShowTransferDialog(kSending);
+  request.info = info;
+  ShowTransferDialog(kSending, request.info, request.quiet);
   UpdateTransferProgress(0);
 
-  int result = 0;
+  int loopResult = 0;
   int fd = OpenForReading(localPath);
   if (fd < 0) {
-    ReportUnreadable(localPath, errno);
-    dataLoop = DataLoopState{0, true};
+    ReportUnreadable(request, errno, result);
   } else {
     const size_t block = BlockSize(settings.SBP);
     const bool text = control.lastTypeSent == 'A';
     bool prevCr = false;
-    bool failed = false;
     // Counted as read from the file, so the count meets the size announced;
     // shown as the chunks are taken, in the statistics once they were sent.
-    uint32_t shown = 0;
-    uint32_t total = 0;
+    ByteCount shown = 0;
+    ByteCount total = 0;
+    bool broke = false;  // the data connection failed under the loop
     DataLoopPacer pacer;
     while (!c.cancelFlag && !pacer.stalled()) {
       ssize_t n = ::read(fd, readBuffer, kSendBlock);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        LogPrintf("failed to read file %s (%u)", localPath, static_cast<unsigned>(errno));
-        failed = true;
+        char line[kLogFormatSize];
+        std::snprintf(line, sizeof line, "failed to read file %s (%u)", localPath, static_cast<unsigned>(errno));
+        LogLine(line);
+        result.fail(TransferOutcome::LocalFileError, line);
       }
       if (n <= 0) break;
       const bool crBefore = prevCr;
@@ -174,7 +178,7 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
       while (taken < static_cast<size_t>(n)) {
         size_t k = std::min(block, static_cast<size_t>(n) - taken);
         taken += k;
-        shown += static_cast<uint32_t>(k);
+        shown += k;
         pacer.afterChunk(shown);
         if (c.cancelFlag || pacer.stalled()) break;
       }
@@ -186,22 +190,27 @@ int SendLoop(SOCKET dataSocket, const char* localPath) {
       if (sent < length) {
         // SendBlock has logged the failure; the rest of the file would only
         // log it again, block after block.
-        total += static_cast<uint32_t>(text ? FileBytesSent(readBuffer, taken, sent, crBefore) : sent);
-        failed = true;
+        total += text ? FileBytesSent(readBuffer, taken, sent, crBefore) : sent;
+        broke = true;
         break;
       }
-      total += static_cast<uint32_t>(taken);
+      total += taken;
     }
     const uint32_t end = platform::GetTickCount();
     ::close(fd);
-    failed = failed || c.cancelFlag || pacer.stalled();
-    ReportTransfer("Transmitted", total, pacer.start(), end, failed);
-    SoundTransferDone();
-    dataLoop = DataLoopState{total, failed};
-    result = 1;
+    const TransferOutcome broken = c.cancelFlag      ? TransferOutcome::Cancelled
+                                   : pacer.stalled() ? TransferOutcome::Stalled
+                                   : broke           ? TransferOutcome::ConnectionFailed
+                                                     : TransferOutcome::Succeeded;
+    std::string report = ReportTransfer("Transmitted", total, pacer.start(), end,
+                                        !result.succeeded() || broken != TransferOutcome::Succeeded);
+    if (broken != TransferOutcome::Succeeded) result.fail(broken, report);
+    SoundTransferDone(request.quiet);
+    result.bytes = total;
+    loopResult = 1;
   }
   busy.release();
   UpdateTransferProgress(0);
   CloseTransferDialog();
-  return result;
+  return loopResult;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ftp/control_connection.h"
+#include "transfer/transfer_request.h"
 
 // Set by the command-line transfer, where nobody watches the log: a local
 // file that cannot be read is also shown in a message box.
@@ -14,14 +15,13 @@ extern uint16_t showErrorBoxes;
 
 // One sending transfer: the local file is checked first (nothing is sent when
 // it cannot be read), then TYPE, STOR or STOU, PASV or PORT, the file onto
-// the data connection, the completion reply. 0 when no transfer took place,
-// else the completion reply's class (2 for success; kTransferFailedClass
-// when the data loop failed). STOR becomes STOU (and back) in place.
-int SendFromFile(SOCKET controlSocket, std::string& command, const char* localPath, char type);
+// the data connection, the completion reply. STOR becomes STOU (and back) in
+// the request's command.
+DataTransferResult SendFromFile(SOCKET controlSocket, DataTransferRequest& request);
 
 // Sends the file to its end (or a cancel); type A line ends go out as CR LF.
 // 1 when it was sent, 0 when it could not be opened.
-int SendLoop(SOCKET dataSocket, const char* localPath);
+int SendLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferResult& result);
 
 // Back to the defaults (tests).
 void ResetTransferDrivers();

@@ -1,5 +1,6 @@
 #include "transfer/transfer_progress.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -44,7 +45,7 @@ void ResetTransferProgress() {
   transferProgress = TransferProgress{};
 }
 
-int32_t ExpectedSizeFromInfo(std::string_view infoText) {
+ByteCount ExpectedSizeFromInfo(std::string_view infoText) {
   std::string text(infoText.substr(0, infoText.find('\0')));
   if (std::size_t close = text.rfind(')'); close != std::string::npos) text.resize(close);
   std::size_t open = text.rfind('(');
@@ -53,21 +54,21 @@ int32_t ExpectedSizeFromInfo(std::string_view infoText) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   std::string_view part = std::string_view(text).substr(open);
 
+  errno = 0;
   long long number = std::strtoll(text.c_str() + open + 1, nullptr, 10);
-  long long size = 0;
-  if (part.find("bytes") != std::string_view::npos)
-    size = number;
-  else if (part.find('k') != std::string_view::npos && number > 0 &&
-           number <= std::numeric_limits<int32_t>::max() / 1024)
-    size = number * 1024;
-  // A size the 32-bit count cannot hold gives no percentage rather than a wrong one.
-  if (size <= 0 || size > std::numeric_limits<int32_t>::max()) return 0;
-  return static_cast<int32_t>(size);
+  // A number past what any file holds gives no percentage rather than a wrong one.
+  if (errno == ERANGE || number <= 0) return 0;
+  if (part.find("bytes") != std::string_view::npos) return static_cast<ByteCount>(number);
+  if (part.find('k') != std::string_view::npos && number <= std::numeric_limits<long long>::max() / 1024)
+    return static_cast<ByteCount>(number) * 1024;
+  return 0;
 }
 
-uint16_t PercentDone(uint64_t bytes, int32_t expectedSize) {
-  if (bytes == 0 || expectedSize <= 0) return 0;
-  uint64_t percent = bytes * 100 / static_cast<uint64_t>(expectedSize);
+uint16_t PercentDone(ByteCount bytes, ByteCount expectedSize) {
+  if (bytes == 0 || expectedSize == 0) return 0;
+  // bytes * 100 could wrap for counts near 2^64: divide first when it would.
+  ByteCount percent = bytes <= std::numeric_limits<ByteCount>::max() / 100 ? bytes * 100 / expectedSize
+                                                                           : bytes / expectedSize * 100;
   return percent > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(percent);
 }
 
@@ -80,11 +81,11 @@ int BarFillWidth(int clientWidth, uint16_t percentDone) {
   return 0;
 }
 
-void ShowTransferDialog(int direction) {
+void ShowTransferDialog(int direction, std::string_view info, bool quiet) {
   TransferProgress& p = transferProgress;
   p.direction = direction;
   p.shownCount.clear();
-  if (!settings.HASH) {
+  if (!settings.HASH || quiet) {
     p.progressText = ProgressTarget::MainField;
     return;
   }
@@ -93,20 +94,20 @@ void ShowTransferDialog(int direction) {
   ProgressPort& view = progressPort();
   view.openDialog(direction, p.savedDialogRect);
   p.transferDialog = true;
-  view.setInfoText(promptText);
+  view.setInfoText(info);
   p.percentDone = 0;
   p.barText.clear();
-  p.expectedSize = ExpectedSizeFromInfo(promptText);
+  p.expectedSize = ExpectedSizeFromInfo(info);
   p.progressText = ProgressTarget::DialogCount;
   p.sizeProcs = p.expectedSize > 0;
   view.setBarShown(p.sizeProcs);
 }
 
-void UpdateTransferProgress(uint32_t bytes) {
+void UpdateTransferProgress(ByteCount bytes) {
   TransferProgress& p = transferProgress;
   if (p.progressText == ProgressTarget::None) return;
-  char text[16] = "";
-  if (bytes) std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(bytes));
+  char text[24] = "";
+  if (bytes) std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(bytes));
   p.shownCount = text;
   if (p.progressText == ProgressTarget::MainField) {
     progressPort().setProgressField(p.direction, p.shownCount);
@@ -129,13 +130,12 @@ void CancelTransfer() {
   if (winsock::WSAIsBlocking()) winsock::WSACancelBlockingCall();
 }
 
-std::string FormatTransferReport(const char* verb, uint32_t bytes, uint32_t startTick,
+std::string FormatTransferReport(const char* verb, ByteCount bytes, uint32_t startTick,
                                  uint32_t endTick, int failed) {
   uint32_t elapsed = endTick - startTick;
   if (elapsed < 100) elapsed = 100;
   float secs = 0.001f * static_cast<float>(elapsed);
-  // In 64 bits: eight times a count above 512 MB would wrap in 32.
-  float rate = static_cast<float>(static_cast<uint64_t>(bytes) * 8) / secs;
+  float rate = static_cast<float>(bytes) * 8.0f / secs;
   const char* unit = "bit";
   if (rate > 10000) {
     // Whole kilobytes would show 191 bytes in 0.1 s as 0.00 Kbytes/sec.
@@ -143,22 +143,24 @@ std::string FormatTransferReport(const char* verb, uint32_t bytes, uint32_t star
     unit = "Kbyte";
   }
   char line[kLogFormatSize];
-  std::snprintf(line, sizeof line, "%s %ld bytes in %.1lf secs, (%.2f %ss/sec), transfer %s", verb,
-                static_cast<long>(bytes), static_cast<double>(secs), static_cast<double>(rate),
+  std::snprintf(line, sizeof line, "%s %lld bytes in %.1lf secs, (%.2f %ss/sec), transfer %s", verb,
+                static_cast<long long>(bytes), static_cast<double>(secs), static_cast<double>(rate),
                 unit, failed ? "failed" : "succeeded");
   return line;
 }
 
-void ReportTransfer(const char* verb, uint32_t bytes, uint32_t startTick, uint32_t endTick,
-                    int failed) {
-  LogLine(FormatTransferReport(verb, bytes, startTick, endTick, failed));
+std::string ReportTransfer(const char* verb, ByteCount bytes, uint32_t startTick, uint32_t endTick,
+                           int failed) {
+  std::string line = FormatTransferReport(verb, bytes, startTick, endTick, failed);
+  LogLine(line);
   transferProgress.expectedSize = 0;
+  return line;
 }
 
-void SoundTransferDone() {
-  if (settings.BELL) promptPort().beep(0);
+void SoundTransferDone(bool quiet) {
+  if (settings.BELL && !quiet) promptPort().beep(0);
 }
 
-void SoundTransferWarning() {
-  if (settings.BELL) promptPort().beep(MB_ICONEXCLAMATION);
+void SoundTransferWarning(bool quiet) {
+  if (settings.BELL && !quiet) promptPort().beep(MB_ICONEXCLAMATION);
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ports/commands.h"
+#include "transfer/transfer_request.h"
 #include "ports/progress_port.h"
 
 constexpr int kSending = 1;
@@ -29,7 +30,7 @@ struct TransferProgress {
   bool transferDialog = false;   // DLG_ABORT is open
   ProgressTarget progressText = ProgressTarget::None;
   int direction = 0;             // of the display open now: kReceiving or kSending
-  int32_t expectedSize = 0;      // 0 when unknown
+  ByteCount expectedSize = 0;    // 0 when unknown
   uint16_t percentDone = 0;      // last percentage given to the bar
   std::string barText;           // last "%u%%" given to the bar
   bool sizeProcs = false;        // the count drives the bar (an expected size is known)
@@ -39,14 +40,14 @@ struct TransferProgress {
 extern TransferProgress transferProgress;
 void ResetTransferProgress();
 
-// Opens the progress display for a direction (kReceiving, kSending). Call it
-// after the transfer info text (promptText) is set. With HASH on this is the
-// dialog; with HASH off the main window's field for that direction
+// Opens the progress display for a direction (kReceiving, kSending) with the
+// transfer info text. With HASH on this is the dialog; with HASH off, or for
+// a quiet transfer, the main window's field for that direction
 // (ProgressPort::setProgressField), with no percentage.
-void ShowTransferDialog(int direction);
+void ShowTransferDialog(int direction, std::string_view info, bool quiet = false);
 // Shows a byte count; 0 clears the display. Cheap: one short text per call,
 // no event processing; the bar is redrawn only when its percentage changes.
-void UpdateTransferProgress(uint32_t bytes);
+void UpdateTransferProgress(ByteCount bytes);
 // Closes the dialog when it is open, remembering its place. The transfer has
 // ended by then, so this close cancels nothing.
 void CloseTransferDialog();
@@ -59,26 +60,27 @@ void TransferDialogClosing(int button);
 void CancelTransfer();
 
 // Logs "%s %ld bytes in %.1lf secs, (%.2f %ss/sec), transfer %s" (the verb is
-// "Received" or "Transmitted") and forgets the expected size.
-void ReportTransfer(const char* verb, uint32_t bytes, uint32_t startTick, uint32_t endTick,
-                    int failed);
+// "Received" or "Transmitted") and forgets the expected size; the line logged.
+std::string ReportTransfer(const char* verb, ByteCount bytes, uint32_t startTick, uint32_t endTick,
+                           int failed);
 // Formats the statistics line without logging it.
-std::string FormatTransferReport(const char* verb, uint32_t bytes, uint32_t startTick,
+std::string FormatTransferReport(const char* verb, ByteCount bytes, uint32_t startTick,
                                  uint32_t endTick, int failed);
 
 // The sounds when BELL is on: the default beep at the end of a data loop, the
 // warning beep when a transfer cannot start or fails before any byte moved.
-void SoundTransferDone();
-void SoundTransferWarning();
+// A quiet transfer makes no sound.
+void SoundTransferDone(bool quiet = false);
+void SoundTransferWarning(bool quiet = false);
 
 // The size announced in a transfer info text: the number behind the last "("
 // before the last ")", when "bytes" follows it, or times 1024 when "k" does;
 // 0 when there is none. "(1234 bytes)" 1234, "(12 Kbytes)" 12, "(12 KB)" 12288.
-int32_t ExpectedSizeFromInfo(std::string_view infoText);
-// Percentage of the expected size done, in 64-bit arithmetic (no overflow
-// near 2^31); above 100 when more arrived than announced, at most 65535;
-// 0 when the count or the expected size is not above 0.
-uint16_t PercentDone(uint64_t bytes, int32_t expectedSize);
+ByteCount ExpectedSizeFromInfo(std::string_view infoText);
+// Percentage of the expected size done, without overflow for any size;
+// above 100 when more arrived than announced, at most 65535; 0 when the
+// count or the expected size is 0.
+uint16_t PercentDone(ByteCount bytes, ByteCount expectedSize);
 // The bar: its width is the client width rounded down to a multiple of 100
 // pixels; the filled part from the left is the whole bar at 100 % or more.
 int BarWidth(int clientWidth);

@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pasv.count < 0 || pasv.count > 6) __builtin_trap();
   if (pasv.result == PasvAddress::Ok && pasv.count != 6) __builtin_trap();
 
-  int32_t expected = ExpectedSizeFromInfo(line);
-  if (expected < 0) __builtin_trap();
+  // A size is never past what a signed 64-bit file offset holds.
+  ByteCount expected = ExpectedSizeFromInfo(line);
+  if (expected > static_cast<ByteCount>(INT64_MAX)) __builtin_trap();
   return 0;
 }

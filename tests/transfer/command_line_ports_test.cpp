@@ -1,6 +1,6 @@
-// What the command-line transfer puts in front of the window's ports passes
+// What the command-line transfer puts in front of the window's prompts passes
 // every call through (a forward that is missing or goes to the wrong method
-// shows here), adds standard error to boxes and watches for a failure line.
+// shows here) and adds standard error to boxes.
 #include "transfer/command_line_ports.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@ TEST(CommandLinePorts, EveryCallReachesThePortBehind) {
   inner.answers = {"typed"};
   inner.boxAnswers = {IDNO};
   CommandLineBoxes boxes(inner);
-  FailureWatch watch(inner);
 
   std::string answer;
   EXPECT_EQ(boxes.runPrompt(PromptKind::Password, "Password:", "x", 85, answer), 1);
@@ -37,28 +36,6 @@ TEST(CommandLinePorts, EveryCallReachesThePortBehind) {
   EXPECT_EQ(inner.beeps, std::vector<unsigned>{MB_ICONASTERISK});
   EXPECT_EQ(boxes.showHelp(630), 1);
   EXPECT_EQ(inner.helpTopics, std::vector<unsigned>{630});
-
-  watch.setNewestStatus("newest");
-  watch.setPreviousStatus("previous");
-  EXPECT_TRUE(watch.logWindowOpen());
-  watch.addLogWindowLine("line");
-  watch.showLogWindow();
-  EXPECT_EQ(inner.newest, "newest");
-  EXPECT_EQ(inner.previous, "previous");
-  EXPECT_EQ(inner.logWindow, std::vector<std::string>{"line"});
-  EXPECT_EQ(inner.logWindowShown, 1);
-}
-
-TEST(CommandLinePorts, TheFirstFailureLineAfterTheTransferStartsIsKept) {
-  FakeScreen inner;
-  FailureWatch watch(inner);
-  watch.setNewestStatus("logon failed earlier");
-  EXPECT_EQ(watch.failureLine(), "");
-  watch.watchTransfer();
-  watch.setNewestStatus("150 Opening");
-  watch.setNewestStatus("failed to write file a.bin (28)");
-  watch.setNewestStatus("command longer than 289 characters, not sent");
-  EXPECT_EQ(watch.failureLine(), "failed to write file a.bin (28)");
 }
 
 }  // namespace

@@ -51,12 +51,12 @@ class RealServerTransfer : public RealServerTest, public ::testing::WithParamInt
 
   Kind kind() const { return std::get<0>(GetParam()); }
   int Receive(const std::string& remote, const std::string& local, char type) {
-    std::string command = "RETR " + remote;
-    return ReceiveToFile(control.controlSocket, command, local.c_str(), type);
+    DataTransferRequest request(TransferDirection::Receive, "RETR " + remote, local, type);
+    return ReceiveToFile(control.controlSocket, request).asClass();
   }
   int Send(const std::string& local, const std::string& remote, char type) {
-    std::string command = "STOR " + remote;
-    return SendFromFile(control.controlSocket, command, local.c_str(), type);
+    DataTransferRequest request(TransferDirection::Send, "STOR " + remote, local, type);
+    return SendFromFile(control.controlSocket, request).asClass();
   }
   std::string Local(const std::string& name) const { return dir + "/" + name; }
   bool LocalExists(const std::string& name) const {

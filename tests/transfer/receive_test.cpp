@@ -34,6 +34,16 @@ using namespace ftptest;
 
 class WireTest : public TransferWireTest {
  protected:
+  // One transfer of the command; the command as the transfer left it and
+  // the info text it showed stay in `command` and `info`.
+  DataTransferResult Run(winsock::SOCKET s, std::string& command, const std::string& path, char type) {
+    DataTransferRequest request(TransferDirection::Receive, command, path, type);
+    DataTransferResult result = ReceiveToFile(s, request);
+    command = request.command;
+    info = request.info;
+    return result;
+  }
+  std::string info;
   // The file's bytes, or nullopt when there is no file.
   std::optional<std::string> FileText(const std::string& path) {
     struct stat st;
@@ -72,6 +82,8 @@ struct ReceiveCase {
   std::vector<Step> steps;
   std::vector<std::string> transcript;
   int result;
+  // How it ended, where a case says (a short file fails with a 226).
+  std::optional<TransferOutcome> outcome = std::nullopt;
   // The local file afterwards; nullopt: no file. Before the call it holds
   // "old" when `existing` is set.
   std::optional<std::string> file;
@@ -117,7 +129,11 @@ TEST_P(ReceiveCases, Transfer) {
   if (c.clockRuns) onEachWait([this] { clock.advance(5000); });
 
   std::string command = c.command;
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), c.type), c.result);
+  DataTransferResult result = Run(control.controlSocket, command, path, c.type);
+  EXPECT_EQ(result.asClass(), c.result);
+  if (c.outcome) {
+    EXPECT_EQ(result.outcome, *c.outcome);
+  }
   // The server has answered everything; whatever it still has to send would
   // belong to the next command.
   EXPECT_EQ(control.pending, nullptr);
@@ -340,7 +356,8 @@ const ReceiveCase kReceiveCases[] = {
                {"RETR x", {reply("150 Opening BINARY mode data connection for x (150000 bytes).\r\n"),
                            dataSendPattern(75000), dataClose(), reply("226 Transfer complete.\r\n")}}},
      .transcript = {"PASV", "RETR x"},
-     .result = 4,
+     .result = 0,
+     .outcome = TransferOutcome::Short,
      .file = "old",
      .log = {"size check failed: 75000 bytes received, 150000 announced", "Received 75000 bytes .* transfer failed",
              "226 Transfer complete.", ".*local\\.file left as it was; .*"},
@@ -353,11 +370,26 @@ const ReceiveCase kReceiveCases[] = {
                            dataSend("junk"), dataSendPattern(150000), dataClose(),
                            reply("226 Transfer complete.\r\n")}}},
      .transcript = {"PASV", "RETR x"},
-     .result = 4,
+     .result = 0,
+     .outcome = TransferOutcome::Short,
      .file = std::nullopt,
      .log = {"size check failed: 150004 bytes received, 150000 announced", "Received 150004 bytes .* transfer failed"},
      .passive = 1,
      .lastType = 'I'},
+    // 4 GiB and 100 bytes announced: in 32 bits that is 100, and 100 bytes
+    // would pass for the whole file.
+    {.name = "ShortOfAnAnnouncedSizeAbove4GiB",
+     .steps = {kPasvOk,
+               {"RETR x", {reply("150 Opening BINARY mode data connection for x (4294967396 bytes).\r\n"),
+                           dataSendPattern(100), dataClose(), reply("226 Transfer complete.\r\n")}}},
+     .transcript = {"PASV", "RETR x"},
+     .result = 0,
+     .outcome = TransferOutcome::Short,
+     .file = "old",
+     .log = {"size check failed: 100 bytes received, 4294967396 announced", "Received 100 bytes .* transfer failed"},
+     .passive = 1,
+     .lastType = 'I',
+     .existing = true},
     // A size in K is rounded: no count can be held against it.
     {.name = "SizeInKilobytesIsNotChecked",
      .steps = {kPasvOk, {"RETR x", {reply("150 ok (1 Kbytes)\r\n"), dataSend("abc"), dataClose(),
@@ -437,7 +469,7 @@ TEST_F(WireTest, AutomaticModeSetsTheModeAndTheButtonsFollow) {
   control.lastTypeSent = 'I';
   Serve({{"TYPE A", {reply("200 ok\r\n")}}, kPortOk, Retr("RETR notes.txt", "x", true)});
   std::string command = "RETR notes.txt";
-  ReceiveToFile(control.controlSocket, command, (dir + "/n").c_str(), 'I');
+  Run(control.controlSocket, command, (dir + "/n"), 'I').asClass();
   EXPECT_EQ(transferMode(), 'A');
   EXPECT_EQ(fake.commands, std::vector<int>{kShowModeCommand});
 }
@@ -447,7 +479,7 @@ TEST_F(WireTest, TypeIsSentOnlyWhenItChanges) {
          {"TYPE A", {reply("200 ok\r\n")}}, kPortOk, Retr("RETR c", "3", true)});
   for (auto [name, type] : {std::pair{"a", 'I'}, {"b", 'I'}, {"c", 'A'}}) {
     std::string command = std::string("RETR ") + name;
-    EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/" + name).c_str(), type), 2);
+    EXPECT_EQ(Run(control.controlSocket, command, (dir + "/" + name), type).asClass(), 2);
   }
   EXPECT_EQ(control.lastTypeSent, 'A');
 }
@@ -455,10 +487,10 @@ TEST_F(WireTest, TypeIsSentOnlyWhenItChanges) {
 TEST_F(WireTest, RefusesWithoutAConnectionOrWhileBusy) {
   std::string command = "RETR x";
   std::string path = dir + "/x";
-  EXPECT_EQ(ReceiveToFile(-1, command, path.c_str(), 'I'), 0);
+  EXPECT_EQ(Run(-1, command, path, 'I').asClass(), 0);
   Serve({});
   control.busyCount = 1;
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), 0);
+  EXPECT_EQ(Run(control.controlSocket, command, path, 'I').asClass(), 0);
   control.busyCount = 0;
   ExpectLogInOrder({"no ctrl_skt, ignored", "command in process, ignored"});
   EXPECT_FALSE(FileText(path));
@@ -478,7 +510,7 @@ TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
   });
   std::string command = "RETR x";
   std::string path = dir + "/x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), kTransferFailedClass);
+  EXPECT_EQ(Run(control.controlSocket, command, path, 'I').outcome, TransferOutcome::Cancelled);
   EXPECT_FALSE(FileText(path));
   ExpectLogInOrder({"recv: Blocking call cancelled", "Received 3 bytes .* transfer failed",
                     "You may have to press Cancel and/or Close this connection.", R"(\[\d+\] Socket closed\.)",
@@ -496,7 +528,7 @@ TEST_F(WireTest, CancelBeforeAnyDataLeavesTheLocalFile) {
     if (transferProgress.transferDialog) CancelTransfer();
   });
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, path.c_str(), 'I'), 4);
+  EXPECT_EQ(Run(control.controlSocket, command, path, 'I').asClass(), 4);
   EXPECT_EQ(readFile(path), "keep me");
   EXPECT_FALSE(LogHas("Received .*"));
   EXPECT_EQ(fake.beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
@@ -508,7 +540,7 @@ TEST_F(WireTest, AResetDataConnectionFailsTheTransfer) {
   control.lastTypeSent = 'I';
   Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend("abc"), dataReset(), reply("226 Transfer complete.\r\n")}}});
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), kTransferFailedClass);
+  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').outcome, TransferOutcome::ConnectionFailed);
   EXPECT_TRUE(LogHas("recv: connection reset"));
   EXPECT_FALSE(LogHas(".*transfer succeeded"));
 }
@@ -519,7 +551,7 @@ TEST_F(WireTest, AFileThatCannotBeWrittenFailsTheTransfer) {
   control.lastTypeSent = 'I';
   Serve({kPortOk, Retr("RETR x", std::string(200000, 'd'), true)});
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, "/dev/full", 'I'), kTransferFailedClass);
+  EXPECT_EQ(Run(control.controlSocket, command, "/dev/full", 'I').outcome, TransferOutcome::LocalFileError);
   ExpectLogInOrder({R"(failed to write file /dev/full \(28\))", "Received 200000 bytes .* transfer failed",
                     "226 Transfer complete."});
 }
@@ -538,7 +570,7 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
   Serve({kPasvOk, Retr("RETR x", "new", false), kPasvOk, Retr("RETR y", "fresh", false)});
 
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, link.c_str(), 'I'), 2);
+  EXPECT_EQ(Run(control.controlSocket, command, link, 'I').asClass(), 2);
   struct stat st;
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -550,7 +582,7 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
   ::umask(mask);
   command = "RETR y";
   std::string fresh = dir + "/y";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, fresh.c_str(), 'I'), 2);
+  EXPECT_EQ(Run(control.controlSocket, command, fresh, 'I').asClass(), 2);
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
   EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
@@ -571,7 +603,7 @@ TEST_F(WireTest, WithoutATimeOutAStallLastsUntilTheCancel) {
     if (++slices == 200) CancelTransfer();  // after 1000 s
   });
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 4);
+  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 4);
   EXPECT_EQ(slices, 200);
   EXPECT_FALSE(LogHas("data connection stalled.*"));
   ExpectLogInOrder({"recv: Blocking call cancelled", "Received 4 bytes .* transfer failed", "426 Aborted."});
@@ -598,7 +630,7 @@ TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
   Serve({{"PASV", {pasv(pasvReply)}}, kPortOk, Retr("RETR x", "data", true)});
   onEachWait([this] { clock.advance(5000); });
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 2);
+  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 2);
   EXPECT_EQ(readFile(dir + "/x"), "data");
   ExpectLogInOrder({"no data connection within 65 secs", "connect: Blocking call cancelled", "PORT .*",
                     "Received 4 bytes .* transfer succeeded"});
@@ -623,7 +655,7 @@ TEST_F(WireTest, ADirectoryWithoutRoomForANewFileIsWrittenInPlace) {
   Serve({kPasvOk, Retr("RETR x", "new", false)});
   auto receive = [&] {
     std::string command = "RETR x";
-    return ReceiveToFile(control.controlSocket, command, path.c_str(), 'I') == 2 &&
+    return Run(control.controlSocket, command, path, 'I').asClass() == 2 &&
            LogHas("writing .*/locked/x in place: no new file in its directory \\(13\\)");
   };
   if (::geteuid() != 0) {
@@ -663,7 +695,7 @@ TEST_F(WireTest, ACancelDuringABufferedReceiveEndsWithinOneChunk) {
     }
   });
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 4);
+  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 4);
   EXPECT_EQ(shownAtCancel, "32768");
   EXPECT_TRUE(LogHas("Received " + shownAtCancel + " bytes .* transfer failed"));
   EndServer();
@@ -678,11 +710,11 @@ TEST_F(WireTest, AServerThatNeverConnectsHoldsTheTransferForOneTimeOut) {
   Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
   uint32_t started = 0;
   onEachWait([&] {
-    if (!started && promptText == "150 go") started = clock.tickCount();
+    if (!started && std::string(control.replyLine) == "150 go") started = clock.tickCount();
     clock.advance(1000);
   });
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 0);
+  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 0);
   EXPECT_LE(clock.tickCount() - started, 65000u + 1000u);
   ExpectLogInOrder({"Timer cancelled blocking call", "accept: Blocking call cancelled", "no reply within 5 secs"});
   // The server's last words stay the line to quote.
@@ -697,14 +729,14 @@ TEST_F(WireTest, ACancelDuringTheAcceptEndsTheTransferAtOnce) {
   Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
   uint32_t started = 0;
   onEachWait([&] {
-    if (promptText == "150 go") {
+    if (std::string(control.replyLine) == "150 go") {
       if (!started) started = clock.tickCount();
       CancelTransfer();
     }
     clock.advance(1000);
   });
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 0);
+  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 0);
   EXPECT_LE(clock.tickCount() - started, 1000u);
   EXPECT_TRUE(LogHas("accept: Blocking call cancelled"));
   EXPECT_FALSE(LogHas("no reply within .*"));
@@ -717,8 +749,8 @@ TEST_F(WireTest, ALongPreliminaryReplyIsCutForTheInfoText) {
   Serve({kPortOk, {"RETR x", {reply(longReply + "\r\n"), connectActive(), dataSend("z"), dataClose(),
                               reply("226 ok\r\n")}}});
   std::string command = "RETR x";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, command, (dir + "/x").c_str(), 'I'), 2);
-  EXPECT_EQ(promptText, longReply.substr(0, kPromptTextSize - 1));
+  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 2);
+  EXPECT_EQ(info, longReply.substr(0, kPromptTextSize - 1));
 }
 
 TEST(QuoteCommandArgument, QuotesTheArgument) {

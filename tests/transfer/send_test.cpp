@@ -27,6 +27,16 @@ using namespace ftptest;
 
 class WireTest : public TransferWireTest {
  protected:
+  // One transfer of the command; the command as the transfer left it and
+  // the info text it showed stay in `command` and `info`.
+  DataTransferResult Run(winsock::SOCKET s, std::string& command, const std::string& path, char type) {
+    DataTransferRequest request(TransferDirection::Send, command, path, type);
+    DataTransferResult result = SendFromFile(s, request);
+    command = request.command;
+    info = request.info;
+    return result;
+  }
+  std::string info;
   std::string Local(const std::string& name, const std::string& bytes) {
     std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -82,7 +92,7 @@ TEST_P(SendCases, Transfer) {
   Serve(c.steps);
 
   std::string command = c.command;
-  EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), c.type), c.result);
+  EXPECT_EQ(Run(control.controlSocket, command, path, c.type).asClass(), c.result);
   EXPECT_EQ(control.pending, nullptr);
   EXPECT_EQ(control.dataSocket, -1);
   EXPECT_EQ(control.listenSocket, -1);
@@ -96,8 +106,7 @@ TEST_P(SendCases, Transfer) {
   EXPECT_EQ(LogCount(R"(\[\d+\] closing socket)"), 0);
   EXPECT_EQ(LogCount(R"(\[\d+\] looking for completion line)"), 0);
   if (!c.info.empty()) {
-    std::string info = std::regex_replace(c.info, std::regex(R"(\{path\})"), path);
-    EXPECT_EQ(promptText, info);
+    EXPECT_EQ(info, std::regex_replace(c.info, std::regex(R"(\{path\})"), path));
   }
   bool warned = std::find(fake.beeps.begin(), fake.beeps.end(), MB_ICONEXCLAMATION) != fake.beeps.end();
   EXPECT_EQ(warned, c.warningBeep);
@@ -203,7 +212,7 @@ TEST_F(WireTest, AnUnreadableLocalFileSendsNothing) {
     showErrorBoxes = boxes;
     for (auto [path, error] : {std::pair{dir + "/missing.bin", 2}, {dir, 21}}) {
       std::string command = "STOR a.bin";
-      EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), 'I'), 0);
+      EXPECT_EQ(Run(control.controlSocket, command, path, 'I').asClass(), 0);
       std::string text = "failed to open file " + path + " (" + std::to_string(error) + ")";
       EXPECT_EQ(logLines().back(), text);
       if (boxes) {
@@ -224,10 +233,10 @@ TEST_F(WireTest, AnUnreadableLocalFileSendsNothing) {
 TEST_F(WireTest, RefusesWithoutAConnectionOrWhileBusy) {
   std::string command = "STOR a.bin";
   std::string path = Local("a.bin", "x");
-  EXPECT_EQ(SendFromFile(-1, command, path.c_str(), 'I'), 0);
+  EXPECT_EQ(Run(-1, command, path, 'I').asClass(), 0);
   Serve({});
   control.busyCount = 1;
-  EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), 'I'), 0);
+  EXPECT_EQ(Run(control.controlSocket, command, path, 'I').asClass(), 0);
   control.busyCount = 0;
   ExpectLogInOrder({"no ctrl_skt, ignored", "command in process, ignored"});
 }
@@ -254,7 +263,7 @@ TEST_F(WireTest, ADataConnectionClosedUnderTheSenderFailsTheTransfer) {
     std::string path = Local("big.bin", kBig);
     Serve({kPasvOk, {"STOR big.bin", {reply("150 ok\r\n"), dataReceiveThenClose(1000), reply("226 Transfer complete.\r\n")}}});
     std::string command = "STOR big.bin";
-    EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), type), kTransferFailedClass);
+    EXPECT_EQ(Run(control.controlSocket, command, path, type).outcome, TransferOutcome::ConnectionFailed);
     EXPECT_EQ(LogCount("send: .*"), 1);
     EXPECT_EQ(LogCount("Transmitted .* transfer failed"), 1);
     uint64_t count = TransmittedCount(logLines());
@@ -278,7 +287,7 @@ TEST_F(WireTest, AStalledDataConnectionEndsTheSendAtTheTimeOut) {
     if (transferProgress.transferDialog) clock.advance(5000);
   });
   std::string command = "STOR big.bin";
-  EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), 'I'), 4);
+  EXPECT_EQ(Run(control.controlSocket, command, path, 'I').asClass(), 4);
   ExpectLogInOrder({"data connection stalled: nothing moved for 65 secs", "send: Blocking call cancelled",
                     "Transmitted .* transfer failed", R"(\[\d+\] Socket closed\.)", "426 Timed out."});
 }
@@ -305,7 +314,7 @@ TEST_F(WireTest, TheCountMovesInSbpChunks) {
     std::string path = Local("a.txt", text);
     Serve({kPasvOk, Stor("STOR a.txt", false)});
     std::string command = "STOR a.txt";
-    EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), type), 2);
+    EXPECT_EQ(Run(control.controlSocket, command, path, type).asClass(), 2);
     EXPECT_EQ(view.counts, (std::vector<std::string>{"", "4096", "8192", ""}));
     control.controlSocket = CloseSocketLogged(control.controlSocket);
     ASSERT_TRUE(server->waitDone(5000));
@@ -327,7 +336,7 @@ TEST_F(WireTest, CancelDuringTheDataFlowFailsTheTransfer) {
     if (transferProgress.transferDialog) TransferDialogClosing(kAbortDialogButton);
   });
   std::string command = "STOR big.bin";
-  EXPECT_EQ(SendFromFile(control.controlSocket, command, path.c_str(), 'I'), kTransferFailedClass);
+  EXPECT_EQ(Run(control.controlSocket, command, path, 'I').outcome, TransferOutcome::Cancelled);
   ExpectLogInOrder({"send: Blocking call cancelled", "Transmitted .* transfer failed", R"(\[\d+\] Socket closed\.)",
                     "226 Transfer complete."});
   EXPECT_LT(server->dataBytesReceived(), kBig.size());

@@ -63,7 +63,7 @@ using Calls = std::vector<std::string>;
 constexpr const char* kBigZip = "150 Opening BINARY mode data connection for big.zip (123456 bytes).";
 
 TEST(ExpectedSize, ReadFromTheInfoText) {
-  const std::pair<const char*, int32_t> cases[] = {
+  const std::pair<const char*, ByteCount> cases[] = {
       {kBigZip, 123456},
       {"150 Opening data connection (12 KB)", 12288},
       {"150 Opening ASCII mode data connection for /bin/ls.", 0},
@@ -77,27 +77,28 @@ TEST(ExpectedSize, ReadFromTheInfoText) {
       {"Sending BINARY file /home/u/a.bin (1000 bytes)", 1000},
       {"150 x (-5 bytes)", 0},
       {"150 x (2147483647 bytes)", 2147483647},
-      {"150 x (2147483648 bytes)", 0},
-      {"150 x (4294967296 bytes)", 0},
-      {"150 x (2097151 k)", 2147482624},
-      {"150 x (2097152 k)", 0},
-      {"150 x (520000000000000000 k)", 0},
+      {"150 x (2147483648 bytes)", 2147483648u},
+      {"150 Opening BINARY mode data connection for big.iso (4831838208 bytes).", 4831838208u},
+      {"150 x (9223372036854775807 bytes)", 9223372036854775807u},
+      {"150 x (9223372036854775808 bytes)", 0},  // past what any count holds
+      {"150 x (2097152 k)", 2147483648u},
+      {"150 x (9007199254740991 k)", 9223372036854774784u},
+      {"150 x (9007199254740992 k)", 0},
       {"", 0},
   };
   for (auto [text, size] : cases) EXPECT_EQ(ExpectedSizeFromInfo(text), size) << text;
 }
 
-TEST(Percentage, WithoutOverflowNearTwoToThe31) {
+TEST(Percentage, WithoutOverflowForAnySize) {
   struct Case {
-    uint64_t bytes;
-    int32_t expected;
+    ByteCount bytes;
+    ByteCount expected;
     uint16_t percent;
   };
   const Case cases[] = {
       {61728, 123456, 50},
       {0, 100, 0},
       {5, 0, 0},
-      {5, -1, 0},
       {150, 100, 150},
       {21474837, 21474837, 100},  // n times 100 is past 2^31 here
       {1073741824, 2147483647, 50},
@@ -105,6 +106,9 @@ TEST(Percentage, WithoutOverflowNearTwoToThe31) {
       {2147483647, 2147483647, 100},
       {4294967295u, 2147483647, 200},
       {4294967295u, 1, 65535},
+      {2415919104u, 4831838208u, 50},  // above 4 GiB
+      {4831838208u, 4831838208u, 100},
+      {18446744073709551615u, 18446744073709551615u, 100},  // n times 100 wraps here
   };
   for (const Case& c : cases)
     EXPECT_EQ(PercentDone(c.bytes, c.expected), c.percent) << c.bytes << " of " << c.expected;
@@ -124,7 +128,8 @@ TEST(Bar, FillsInWholeHundredthsOfItsWidth) {
 TEST(Statistics, LineAsWorded) {
   struct Case {
     const char* verb;
-    uint32_t bytes, start, end;
+    ByteCount bytes;
+    uint32_t start, end;
     int failed;
     const char* line;
   };
@@ -153,6 +158,9 @@ TEST(Statistics, LineAsWorded) {
        "Received 536870912 bytes in 1.0 secs, (524288.00 Kbytes/sec), transfer succeeded"},
       {"Received", 4194304000u, 0, 8000, 0,
        "Received 4194304000 bytes in 8.0 secs, (512000.00 Kbytes/sec), transfer succeeded"},
+      // The whole count above 4 GiB, not what is left of it in 32 bits.
+      {"Received", 4831838208u, 0, 9000, 0,
+       "Received 4831838208 bytes in 9.0 secs, (524288.00 Kbytes/sec), transfer succeeded"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatTransferReport(c.verb, c.bytes, c.start, c.end, c.failed), c.line);
@@ -166,8 +174,7 @@ TEST_F(TransferProgressTest, ReportLogsTheLineAndForgetsTheSize) {
 }
 
 TEST_F(TransferProgressTest, DialogShowsCountAndBar) {
-  promptText = kBigZip;
-  ShowTransferDialog(kReceiving);
+  ShowTransferDialog(kReceiving, kBigZip);
   EXPECT_EQ(takeCalls(), (Calls{"open 2 at 0,0,0,0", std::string("info ") + kBigZip, "bar shown"}));
   EXPECT_TRUE(transferProgress.transferDialog);
   EXPECT_EQ(transferProgress.expectedSize, 123456);
@@ -185,16 +192,15 @@ TEST_F(TransferProgressTest, DialogShowsCountAndBar) {
 }
 
 TEST_F(TransferProgressTest, NoSizeNoBar) {
-  promptText = "150 Opening ASCII mode data connection for /bin/ls.";
-  ShowTransferDialog(kReceiving);
+  const std::string info = "150 Opening ASCII mode data connection for /bin/ls.";
+  ShowTransferDialog(kReceiving, info);
   UpdateTransferProgress(4096);
-  EXPECT_EQ(takeCalls(), (Calls{"open 2 at 0,0,0,0", "info " + promptText, "bar static", "count 4096"}));
+  EXPECT_EQ(takeCalls(), (Calls{"open 2 at 0,0,0,0", "info " + info, "bar static", "count 4096"}));
   EXPECT_EQ(transferProgress.expectedSize, 0);
 }
 
 TEST_F(TransferProgressTest, ReopensWhereItWasClosedWithoutCancelling) {
-  promptText = kBigZip;
-  ShowTransferDialog(kReceiving);
+  ShowTransferDialog(kReceiving, kBigZip);
   CloseTransferDialog();
   EXPECT_FALSE(transferProgress.transferDialog);
   EXPECT_EQ(transferProgress.progressText, ProgressTarget::None);
@@ -203,19 +209,18 @@ TEST_F(TransferProgressTest, ReopensWhereItWasClosedWithoutCancelling) {
   takeCalls();
   UpdateTransferProgress(100);  // nothing shows a count any more
   CloseTransferDialog();        // and closing twice is harmless
-  ShowTransferDialog(kSending);
+  ShowTransferDialog(kSending, kBigZip);
   EXPECT_EQ(takeCalls().front(), "open 1 at 300,200,585,293");
   view.at = {10, 20, 295, 113};  // the user moved it
   CloseTransferDialog();
-  ShowTransferDialog(kSending);
+  ShowTransferDialog(kSending, kBigZip);
   EXPECT_EQ(takeCalls().at(1), "open 1 at 10,20,295,113");
 }
 
 TEST_F(TransferProgressTest, EveryUserCloseCancels) {
   for (int button : {0, 1, 2}) {
     control.cancelFlag = 0;
-    promptText = kBigZip;
-    ShowTransferDialog(kReceiving);
+      ShowTransferDialog(kReceiving, kBigZip);
     TransferDialogClosing(button);
     EXPECT_EQ(control.cancelFlag, 1) << button;
     EXPECT_FALSE(transferProgress.transferDialog);
@@ -226,7 +231,7 @@ TEST_F(TransferProgressTest, EveryUserCloseCancels) {
 
 TEST_F(TransferProgressTest, CloseDuringABlockingCallCancelsIt) {
   settings.HASH = 1;
-  ShowTransferDialog(kReceiving);
+  ShowTransferDialog(kReceiving, kBigZip);
   winsock::SOCKET listener = winsock::socket(winsock::AF_INET_, winsock::SOCK_STREAM_, 0);
   winsock::SockAddrIn local{winsock::AF_INET_, 0, winsock::inet_addr("127.0.0.1")};
   ASSERT_EQ(winsock::bind(listener, local), 0);
@@ -245,12 +250,11 @@ TEST_F(TransferProgressTest, CloseDuringABlockingCallCancelsIt) {
 
 TEST_F(TransferProgressTest, WithHashOffTheMainWindowFieldCounts) {
   settings.HASH = 0;
-  promptText = kBigZip;
   UpdateTransferProgress(5);  // no display open yet
-  ShowTransferDialog(kReceiving);
+  ShowTransferDialog(kReceiving, kBigZip);
   UpdateTransferProgress(61728);
   UpdateTransferProgress(0);
-  ShowTransferDialog(kSending);
+  ShowTransferDialog(kSending, kBigZip);
   UpdateTransferProgress(7);
   EXPECT_TRUE(view.calls.empty());
   EXPECT_FALSE(transferProgress.transferDialog);
@@ -258,8 +262,21 @@ TEST_F(TransferProgressTest, WithHashOffTheMainWindowFieldCounts) {
   EXPECT_EQ(view.fields, (Fields{{2, "61728"}, {2, ""}, {1, "7"}}));
 }
 
-TEST_F(TransferProgressTest, SoundsFollowBell) {
+// A quiet transfer (a listing) counts in the main window's field with HASH on.
+TEST_F(TransferProgressTest, AQuietTransferCountsInTheMainWindowField) {
+  settings.HASH = 1;
+  ShowTransferDialog(kReceiving, kBigZip, true);
+  UpdateTransferProgress(4831838208u);
+  EXPECT_TRUE(view.calls.empty());
+  EXPECT_FALSE(transferProgress.transferDialog);
+  using Fields = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(view.fields, (Fields{{2, "4831838208"}}));
+}
+
+TEST_F(TransferProgressTest, SoundsFollowBellUnlessQuiet) {
   settings.BELL = 1;
+  SoundTransferDone(true);
+  SoundTransferWarning(true);
   SoundTransferDone();
   SoundTransferWarning();
   settings.BELL = 0;

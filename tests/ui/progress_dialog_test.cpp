@@ -25,15 +25,16 @@ class ProgressDialogTest : public EngineTest {
     owner.show();
     InstallProgressPort(&view);
     settings.HASH = 1;
-    promptText = kBigZip;
+    infoText = kBigZip;
   }
   void TearDown() override {
     InstallProgressPort(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EngineTest::TearDown();
   }
+  std::string infoText;  // the transfer info text
   ProgressDialog* open() {
-    ShowTransferDialog(kReceiving);
+    ShowTransferDialog(kReceiving, infoText);
     return view.dialog();
   }
   template <typename T>
@@ -77,12 +78,12 @@ TEST_F(ProgressDialogTest, CaptionControlsAndTexts) {
 }
 
 TEST_F(ProgressDialogTest, InfoWithoutSizeLeavesAnEmptyStatic) {
-  promptText = "150 Opening ASCII mode data connection for <b>/bin/ls</b>.";
+  infoText = "150 Opening ASCII mode data connection for <b>/bin/ls</b>.";
   open();
   UpdateTransferProgress(4096);
   EXPECT_FALSE(child<ProgressBarStatic>("116")->barShown());
   EXPECT_EQ(child<QLabel>("104")->text(), "4096");
-  EXPECT_EQ(child<QLabel>("831")->text(), QString::fromLatin1(promptText.c_str()));
+  EXPECT_EQ(child<QLabel>("831")->text(), QString::fromLatin1(infoText.c_str()));
 }
 
 TEST_F(ProgressDialogTest, BarIsFilledFromTheLeft) {

@@ -1,0 +1,78 @@
+// A transfer as its callers see it: a request that says everything the
+// transfer needs (no global is flipped around it), and a result that says how
+// it ended, apart from the server's reply class, with the words said once
+// where it failed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// Every size, count, offset and progress value of a transfer: files above
+// 4 GiB are common.
+using ByteCount = uint64_t;
+
+enum class TransferDirection { Receive, Send };
+
+struct DataTransferRequest {
+  DataTransferRequest() = default;
+  DataTransferRequest(TransferDirection d, std::string c, std::string local, char t)
+      : direction(d), command(std::move(c)), localPath(std::move(local)), type(t) {}
+
+  TransferDirection direction = TransferDirection::Receive;
+  // The transfer command with its remote path: "RETR path", "STOR path",
+  // "LIST mask". The transfer may rewrite it (quoted for MVS, STOR as STOU).
+  std::string command;
+  std::string localPath;
+  char type = 'I';  // A, I or L
+  // Where a resumed transfer starts. Only 0 is served until resuming is
+  // built; any other offset is refused before anything is sent.
+  ByteCount startOffset = 0;
+  // A transfer the user did not ask for as such (a listing): no bell, no
+  // progress dialog (the main window's field instead), no type by extension.
+  bool quiet = false;
+  // The type may follow the name's extension (AMODE); a view keeps the type given.
+  bool autoType = true;
+  // The transfer info text once the transfer runs: the preliminary reply
+  // when receiving, the file and its size when sending. The progress dialog
+  // shows it and the size check reads the announced size from it.
+  std::string info;
+
+  std::string_view remotePath() const;
+};
+
+enum class TransferOutcome {
+  Succeeded,
+  NotStarted,               // refused before anything was sent (busy, no connection, bad request)
+  ServerRefused,            // a 5xx reply
+  ServerFailedTemporarily,  // a 4xx reply
+  LocalFileError,           // the local file could not be read, written or put in place
+  ConnectionFailed,         // the data connection could not be made, or broke
+  Stalled,                  // nothing moved within the time-out
+  Short,                    // fewer (or more) bytes than the server announced
+  Cancelled,                // by the user
+};
+
+struct DataTransferResult {
+  int replyClass = 0;  // of the completion reply; 0 when the data never flowed
+  ByteCount bytes = 0;
+  // A success until something fails: each failure site says so once.
+  TransferOutcome outcome = TransferOutcome::Succeeded;
+  std::string words;   // what the log said where it failed ("" on success)
+
+  bool succeeded() const { return outcome == TransferOutcome::Succeeded; }
+  // For callers that speak in reply classes: 2 when it succeeded, the
+  // completion reply's failing class (4, 5) when the server failed it, else
+  // 0 (a local failure is never taken for a server's 4xx).
+  int asClass() const { return succeeded() ? 2 : replyClass >= 4 ? replyClass : 0; }
+  // The first failure is the one that tells why: later ones follow from it.
+  void fail(TransferOutcome why, std::string_view text) {
+    if (outcome != TransferOutcome::Succeeded) return;
+    outcome = why;
+    words = text;
+  }
+};
+
+// The outcome a server's failing reply class stands for.
+TransferOutcome OutcomeOfReplyClass(int replyClass);
