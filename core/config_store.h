@@ -39,7 +39,7 @@ struct ProgramSettings {
   std::string SESSION, MAILADDR, VIEWER, FNAME, LOC;
   uint16_t VERBOSE, HASH, RECU, STOU, BELL, PROMPT, DOUPDATE, SORTLBX, PASVMODE, FIREWALL, MODE,
       AMODE, VLINK, AUTOSAVE, LONGDIR, DBLCLK, AUTOSTART, LAYOUT, BONTOP, FONT, SCALE, VRFYDEL, RBP,
-      SBP, FHEIGHT, FWIDTH, FWEIGHT, FPITCH, MAXIMIZE;
+      SBP, FHEIGHT, FWIDTH, FWEIGHT, FPITCH, MAXIMIZE, MLSD;
 };
 extern ProgramSettings settings;
 
@@ -98,6 +98,8 @@ inline constexpr SettingDef kSettings[] = {
     SettingDef{"LOC", SettingType::Placement, 0, nullptr, 60, SettingScope::Program, nullptr,
                &ProgramSettings::LOC},
     FX_NUM(MAXIMIZE, Flag, 0, Program),
+    // Listings by MLSD where the server offers it; 0 for a server whose MLSD is broken.
+    FX_NUM(MLSD, Flag, 1, Profile),
 };
 
 #undef FX_NUM

@@ -403,7 +403,7 @@ int FtpCommand(SOCKET s, const char* format, ...) {
   // A cut command would be a different command, and a line break inside an
   // argument would smuggle a second one onto the connection: send neither.
   if (n < 0 || n >= kCommandBufferSize) {
-    LogPrintf("command longer than %d characters, not sent", kCommandBufferSize - 1);
+    LogPrintf("command longer than %d bytes, not sent", kMaxCommandLine);
     return 0;
   }
   if (std::strpbrk(command, "\r\n")) {

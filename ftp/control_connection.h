@@ -18,7 +18,10 @@ constexpr int kWorkBufferSize = 4196;    // replyLine is also the receive loop's
 constexpr int kPendingInputSize = 1024;
 constexpr int kReplyLineLimit = 942;     // a line ends after this many bytes without a line feed
 constexpr int kReplyChunk = 82;          // bytes asked of each recv of a reply
-constexpr int kCommandBufferSize = 290;  // 289 characters and the terminating zero
+// Bytes of one command line without its CR LF. Names in UTF-8 take up to
+// four bytes a character, so a long name in any script still fits.
+constexpr int kMaxCommandLine = 1024;
+constexpr int kCommandBufferSize = kMaxCommandLine + 1;  // and the terminating zero
 constexpr int kReplyTimer = 20;
 constexpr uint32_t kReplyTimerPeriodMs = 5000;
 

@@ -43,6 +43,7 @@ SessionOptions SessionOptionsOnOpening() {
   o.linksAsDirectories = settings.VLINK == 1;
   o.sortedLists = settings.SORTLBX != 0;
   o.firewall = currentProfile.useFirewall != 0;
+  o.machineListings = settings.MLSD != 0;
   return o;
 }
 
@@ -79,6 +80,8 @@ void SaveSessionOptions(const SessionOptions& o) {
 
   settings.VLINK = flag(o.linksAsDirectories);
   WriteSessionOverride("VLINK", settings.VLINK);
+  settings.MLSD = flag(o.machineListings);
+  WriteSessionOverride("MLSD", settings.MLSD);
 
   currentProfile.hostType = o.hostType;
   platform::WritePrivateProfileString(currentProfile.profileName, "TYPE", std::to_string(o.hostType).c_str(),
@@ -104,4 +107,5 @@ void SaveSessionOptionsAsDefault(const SessionOptions& o) {
   WriteIniInt(kConfigSection, "MODE", o.mode == ModeButton::Ascii ? 65 : o.mode == ModeButton::L8 ? 76 : 73);
   WriteIniInt(kConfigSection, "SORTLBX", flag(o.sortedLists));
   WriteIniInt(kConfigSection, "VLINK", flag(o.linksAsDirectories));
+  WriteIniInt(kConfigSection, "MLSD", flag(o.machineListings));
 }

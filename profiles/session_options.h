@@ -7,6 +7,8 @@
 #include <cstdint>
 
 constexpr uint16_t kSessionOptionsHelpTopic = 263;
+// The check box that turns machine listings off has a topic of its own.
+constexpr uint16_t kMachineListingsHelpTopic = 264;
 
 enum class ModeButton { Ascii, Binary, L8, AutoDetect };
 
@@ -24,6 +26,7 @@ struct SessionOptions {
   bool firewall = false;        // 118 FIREWALL
   ModeButton mode = ModeButton::Binary;  // 1851..1854
   bool linksAsDirectories = false;       // 1856 / 1857 VLINK
+  bool machineListings = true;           // 5110 MLSD
 };
 
 // What the dialog shows on opening: the session's values.

@@ -42,7 +42,7 @@ bool isStoredForm(const std::string& stored) {
 
 // The session options that every profile may override, with what the program had as fallback.
 constexpr const char* kSessionOptionKeys[] = {"RECU",     "STOU",    "BELL", "PROMPT", "DOUPDATE",
-                                              "SORTLBX", "MODE",    "AMODE", "VLINK"};
+                                              "SORTLBX", "MODE",    "AMODE", "VLINK", "MLSD"};
 
 void loadSessionOptions(const std::string& section) {
   for (const char* key : kSessionOptionKeys) {
@@ -135,6 +135,7 @@ int LoadSessionProfile(SessionProfile& p) {
   p.port = readInt(section, "PORT", 21);
   p.passive = ReadProfileSetting(section, "PASVMODE", 0);
   p.retries = readInt(section, "RETRIES", 0);
+  p.charset = readText(section, "CHARSET", kProfileTextSize);
   loadSessionOptions(section);
   return 1;
 }
@@ -157,6 +158,7 @@ void SaveSessionProfile(const SessionProfile& p) {
   if (p.retries != 0) writeNumber(section, "RETRIES", p.retries);
   if (p.port != 21) writeNumber(section, "PORT", p.port);
   if (!p.initCommand.empty()) writeText(section, "INITCMD", p.initCommand.c_str());
+  if (!p.charset.empty()) writeText(section, "CHARSET", p.charset.c_str());
   WriteProfileOverride(section, "PASVMODE", p.passive);
 }
 

@@ -35,6 +35,9 @@ struct SessionProfile {
   uint16_t savePassword = 0;
   uint16_t passive = 0;
   uint16_t useFirewall = 0;
+  // CHARSET: the character set of names that are not UTF-8 (windows-1251,
+  // ISO-8859-5, Shift_JIS ...); empty shows such names by their bytes.
+  std::string charset;
 };
 
 extern SessionProfile currentProfile;  // the session's

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariant>
 
 #include "ui/dialog_helpers.h"
 
@@ -39,7 +40,9 @@ void DialogBase::showEvent(QShowEvent* event) {
 
 void DialogBase::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_F2) {
-    ShowHelp(helpTopic_);
+    // A control with a topic of its own opens that one while it has the focus.
+    const QVariant own = focusWidget() ? focusWidget()->property(kControlHelpTopic) : QVariant();
+    ShowHelp(own.isValid() ? own.toUInt() : helpTopic_);
     return;
   }
   QDialog::keyPressEvent(event);

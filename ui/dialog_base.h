@@ -11,6 +11,10 @@
 
 class QPushButton;
 
+// The property that gives a control a help topic of its own (an unsigned
+// number), opened by F1 and F2 while the control has the focus.
+inline constexpr const char* kControlHelpTopic = "helpTopic";
+
 // The frame of a fixed-size dialog: a title, the system menu, a close box.
 inline constexpr Qt::WindowFlags kFixedDialogFrame = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                                                      Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

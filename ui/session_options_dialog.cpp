@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int kMachineListingsBox = 5110;
+
 struct Check {
   int id;
   const char* caption;
@@ -34,6 +36,7 @@ constexpr Check kChecks[] = {
     {5050, "Prompt for &Destination", &SessionOptions::promptForName},
     {5010, "Sound &When Transfer Done", &SessionOptions::bell},
     {908, "Sorted &Listboxes", &SessionOptions::sortedLists},
+    {kMachineListingsBox, "MLSD L&istings When Offered", &SessionOptions::machineListings},
     {118, "Use &Firewall", &SessionOptions::firewall},
 };
 struct Mode {
@@ -91,6 +94,7 @@ SessionOptionsDialog::SessionOptionsDialog(QWidget* owner)
   for (const Check& c : kChecks) {
     auto* box = new QCheckBox(QString::fromLatin1(c.caption), this);
     box->setObjectName(id(c.id));
+    if (c.id == kMachineListingsBox) box->setProperty(kControlHelpTopic, unsigned{kMachineListingsHelpTopic});
     checks->addWidget(box);
   }
 

@@ -48,6 +48,8 @@ class ControlConnectionWire : public EngineTest {
 
 TEST_F(ControlConnectionWire, Replies) {
   const std::string longText(1000, 'a');
+  std::string cjk200;
+  for (int i = 0; i < 200; ++i) cjk200 += "\xE6\xBC\xA2";  // U+6F22
   const WireCase cases[] = {
       {"four-line reply with other codes inside",
        {{reply("220-Welcome\r\n   indented text\r\n230 other\r\n220 ready\r\n")}, {}},
@@ -124,15 +126,33 @@ TEST_F(ControlConnectionWire, Replies) {
        {"RETR ends in a blank  "},
        {"220 hi", "RETR ends in a blank  ", "150 ok"},
        1, 150},
-      {"a command longer than 289 characters is refused, not cut",
+      {"a command longer than 1024 bytes is refused, not cut",
        {{reply("220 hi\r\n")}, {}},
        [&](SOCKET s) {
          ReadReply(s);
-         return FtpCommand(s, "CWD %s", std::string(286, 'd').c_str());
+         return FtpCommand(s, "CWD %s", std::string(1021, 'd').c_str());
        },
        {},
-       {"220 hi", "command longer than 289 characters, not sent"},
+       {"220 hi", "command longer than 1024 bytes, not sent"},
        0, 0},
+      {"a name of 200 CJK characters (600 bytes) is sent whole",
+       {{reply("220 hi\r\n")}, {{"RETR " + cjk200, {reply("550 no\r\n")}}}},
+       [&](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "RETR %s", cjk200.c_str());
+       },
+       {"RETR " + cjk200},
+       {"220 hi", "RETR " + cjk200, "550 no"},
+       5, 550},
+      {"exactly 1024 bytes are sent",
+       {{reply("220 hi\r\n")}, {{"CWD " + std::string(1020, 'd'), {reply("250 ok\r\n")}}}},
+       [&](SOCKET s) {
+         ReadReply(s);
+         return FtpCommand(s, "CWD %s", std::string(1020, 'd').c_str());
+       },
+       {"CWD " + std::string(1020, 'd')},
+       {"220 hi", "CWD " + std::string(1020, 'd'), "250 ok"},
+       2, 250},
       {"a line break inside an argument is refused",
        {{reply("220 hi\r\n")}, {}},
        [](SOCKET s) {

@@ -14,6 +14,7 @@
 #include "ftp/logon.h"
 #include "ftp/remote_commands.h"
 #include "profiles/program_options.h"
+#include "profiles/session_options.h"
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/control_table.h"
@@ -36,7 +37,8 @@ std::set<unsigned> UsedHelpTopics() {
   for (const ControlDef& c : ControlTable) topics.insert(c.helpContext);
   for (const CommandDef& c : CommandTable()) topics.insert(c.helpTopic);
   for (unsigned t : {kHelpFirewallPassword, kHelpPassword, kHelpAccount, kHelpDirectoryPassword,
-                     kMailAddressHelpTopic, kHelpCommandLine, kProgramOptionsHelpTopic, kAboutHelpTopic})
+                     kMailAddressHelpTopic, kHelpCommandLine, kProgramOptionsHelpTopic, kAboutHelpTopic,
+                     kMachineListingsHelpTopic})
     topics.insert(t);
   for (unsigned t : kDialogsStillToCome) topics.insert(t);
   return topics;

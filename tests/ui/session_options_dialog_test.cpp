@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -24,13 +25,14 @@
 #include "shell/startup.h"
 #include "tests/support/engine_fixture.h"
 #include "transfer/transfer_mode.h"
+#include "ui/dialog_helpers.h"
 
 namespace {
 
 QAbstractButton* button(QWidget* d, int id) { return d->findChild<QAbstractButton*>(QString::number(id)); }
 QComboBox* hostTypes(QWidget* d) { return d->findChild<QComboBox*>(QStringLiteral("107")); }
 
-constexpr int kChecks[] = {834, 5040, 836, 5100, 5090, 5050, 5010, 908, 118};
+constexpr int kChecks[] = {834, 5040, 836, 5100, 5090, 5050, 5010, 908, 5110, 118};
 constexpr int kRadios[] = {1851, 1852, 1853, 1854, 1856, 1857};
 
 class SessionOptionsDialogTest : public EngineTest {
@@ -80,14 +82,14 @@ TEST_F(SessionOptionsDialogTest, OpeningShowsTheSessionsValues) {
     const char* hostType;
     std::vector<int> checked;  // among the check boxes and radio buttons
   } cases[] = {
-      {"[home]\nHOST=h\nTYPE=6010\n", "UNIX (standard)", {834, 5040, 5010, 1852, 1857}},
+      {"[home]\nHOST=h\nTYPE=6010\n", "UNIX (standard)", {834, 5040, 5010, 5110, 1852, 1857}},
       {"[_config_]\nSTOU=1\nRECU=1\nPROMPT=1\nBELL=0\nDOUPDATE=0\nHASH=0\nSORTLBX=1\nMODE=65\n"
-       "[home]\nHOST=h\nTYPE=6012\nPASVMODE=1\nFIREWALL=1\nVLINK=1\n",
+       "[home]\nHOST=h\nTYPE=6012\nPASVMODE=1\nFIREWALL=1\nVLINK=1\nMLSD=0\n",
        "VMS UCX",
        {5100, 5090, 5050, 908, 836, 118, 1851, 1856}},
-      {"[home]\nHOST=h\nMODE=76\n", "Automatic detect", {834, 5040, 5010, 1853, 1857}},
-      {"[home]\nHOST=h\nMODE=76\nAMODE=1\n", "Automatic detect", {834, 5040, 5010, 1854, 1857}},
-      {"[home]\nHOST=h\nMODE=88\nTYPE=7000\n", "", {834, 5040, 5010, 1852, 1857}},
+      {"[home]\nHOST=h\nMODE=76\n", "Automatic detect", {834, 5040, 5010, 5110, 1853, 1857}},
+      {"[home]\nHOST=h\nMODE=76\nAMODE=1\n", "Automatic detect", {834, 5040, 5010, 5110, 1854, 1857}},
+      {"[home]\nHOST=h\nMODE=88\nTYPE=7000\n", "", {834, 5040, 5010, 5110, 1852, 1857}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -123,7 +125,7 @@ TEST_F(SessionOptionsDialogTest, SaveSaveAsDefaultAndCancelWriteTheFile) {
   };
   const std::string asDefault =
       "[_config_]\nDOUPDATE=1\nFIREWALL=1\nPASVMODE=1\nHASH=0\nSTOU=1\nRECU=1\nPROMPT=1\nBELL=0\n"
-      "AMODE=1\nMODE=73\nSORTLBX=1\nVLINK=1\n";
+      "AMODE=1\nMODE=73\nSORTLBX=1\nVLINK=1\nMLSD=0\n";
   struct Case {
     const char* name;
     std::function<void(QWidget*)> finish;
@@ -133,7 +135,7 @@ TEST_F(SessionOptionsDialogTest, SaveSaveAsDefaultAndCancelWriteTheFile) {
       {"Save", [](QWidget* d) { button(d, 1)->click(); }, 1,
        // DOUPDATE=1 equals _config_ and leaves the profile; TYPE is always written.
        "[_config_]\nDOUPDATE=1\n[home]\nHOST=h\nTYPE=6012\nSTOU=1\nRECU=1\nPASVMODE=1\nHASH=0\nPROMPT=1\n"
-       "BELL=0\nAMODE=1\nMODE=73\nSORTLBX=1\nVLINK=1\nFIREWALL=1\n"},
+       "BELL=0\nAMODE=1\nMODE=73\nSORTLBX=1\nVLINK=1\nMLSD=0\nFIREWALL=1\n"},
       {"Sa&ve as Default, then Cancel",
        [](QWidget* d) {
          button(d, 953)->click();
@@ -162,14 +164,45 @@ TEST_F(SessionOptionsDialogTest, SaveSaveAsDefaultAndCancelWriteTheFile) {
       EXPECT_EQ(transferMode(), mode);  // Auto Detect keeps the letter
       EXPECT_EQ(settings.SORTLBX, 1);
       EXPECT_EQ(settings.VLINK, 1);
+      EXPECT_EQ(settings.MLSD, 0);
     } else {
       // The session stays as it was, even after "Sa&ve as Default".
       EXPECT_EQ(currentProfile.hostType, 6010);
       EXPECT_EQ(settings.DOUPDATE, 0);
       EXPECT_EQ(settings.AMODE, 0);
       EXPECT_EQ(currentProfile.passive, 0);
+      EXPECT_EQ(settings.MLSD, 1);
     }
   }
+}
+
+TEST_F(SessionOptionsDialogTest, MlsdCheckBoxFollowsTheProfileAndHasItsOwnHelp) {
+  load("[_config_]\nMLSD=0\n[home]\nHOST=h\nMLSD=1\n");
+  SessionOptionsDialog d;
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  QAbstractButton* mlsd = button(&d, 5110);
+  ASSERT_NE(mlsd, nullptr);
+  EXPECT_TRUE(mlsd->isChecked());
+  EXPECT_EQ(mlsd->text(), "MLSD L&istings When Offered");
+  EXPECT_EQ(mlsd->accessibleName(), "MLSD Listings When Offered");
+  // Its mnemonic is its own among the dialog's captions.
+  for (QAbstractButton* other : d.findChildren<QAbstractButton*>()) {
+    if (other == mlsd) continue;
+    EXPECT_EQ(other->text().indexOf("&i", 0, Qt::CaseInsensitive), -1) << other->text().toStdString();
+  }
+  QTest::keyClick(&d, Qt::Key_I, Qt::AltModifier);
+  // A mnemonic clicks its button after a short animation.
+  for (int i = 0; i < 50 && mlsd->isChecked(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(mlsd->isChecked());
+  EXPECT_TRUE(mlsd->hasFocus());
+  QTest::keyClick(mlsd, Qt::Key_F1);
+  ASSERT_NE(HelpWindow(), nullptr);
+  EXPECT_EQ(HelpWindow()->source().fragment(), "topic-264");
+  button(&d, 908)->setFocus();
+  QTest::keyClick(button(&d, 908), Qt::Key_F1);
+  EXPECT_EQ(HelpWindow()->source().fragment(), "topic-263");
 }
 
 TEST_F(SessionOptionsDialogTest, ModeButtonsSaveTheirLetter) {

@@ -1,0 +1,108 @@
+#include "listing/mlsd_line.h"
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Fact names and type values are not case-sensitive (RFC 3659, 7.1).
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool StartsNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool ParseDecimal(std::string_view digits, uint64_t& value) {
+  if (digits.empty()) return false;
+  uint64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    unsigned d = static_cast<unsigned>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  value = v;
+  return true;
+}
+
+unsigned Digits(std::string_view t, std::size_t at, std::size_t n) {
+  unsigned v = 0;
+  for (std::size_t i = at; i < at + n; ++i) v = v * 10 + static_cast<unsigned>(t[i] - '0');
+  return v;
+}
+
+// YYYYMMDDHHMMSS, perhaps with a fraction of a second behind a ".".
+void ParseModify(std::string_view value, MlsdEntry& e) {
+  std::string_view whole = value.substr(0, value.find('.'));
+  if (whole.size() != 14) return;
+  for (char c : whole)
+    if (c < '0' || c > '9') return;
+  unsigned month = Digits(whole, 4, 2), day = Digits(whole, 6, 2);
+  unsigned hour = Digits(whole, 8, 2), minute = Digits(whole, 10, 2), second = Digits(whole, 12, 2);
+  // 60 is a leap second.
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return;
+  e.year = static_cast<uint16_t>(Digits(whole, 0, 4));
+  e.month = static_cast<uint8_t>(month);
+  e.day = static_cast<uint8_t>(day);
+  e.hour = static_cast<uint8_t>(hour);
+  e.minute = static_cast<uint8_t>(minute);
+  e.second = static_cast<uint8_t>(second);
+}
+
+void ParseType(std::string_view value, MlsdEntry& e) {
+  e.typeGiven = true;
+  if (SameNoCase(value, "file")) {
+    e.type = MlsdType::File;
+  } else if (SameNoCase(value, "dir")) {
+    e.type = MlsdType::Directory;
+  } else if (SameNoCase(value, "cdir")) {
+    e.type = MlsdType::CurrentDir;
+  } else if (SameNoCase(value, "pdir")) {
+    e.type = MlsdType::ParentDir;
+  } else if (StartsNoCase(value, "OS.unix=slink") || StartsNoCase(value, "OS.unix=symlink")) {
+    e.type = MlsdType::Link;
+    std::size_t colon = value.find(':');
+    if (colon != std::string_view::npos) e.linkTarget = value.substr(colon + 1);
+  } else {
+    e.type = MlsdType::Other;
+  }
+}
+
+}  // namespace
+
+bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
+  entry = MlsdEntry{};
+  std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos || blank == 0 || blank + 1 >= line.size()) return false;
+  std::string_view facts = line.substr(0, blank);
+  bool sawFact = false;
+  while (!facts.empty()) {
+    std::size_t end = facts.find(';');
+    std::string_view fact = facts.substr(0, end);
+    facts = end == std::string_view::npos ? std::string_view() : facts.substr(end + 1);
+    if (fact.empty()) continue;
+    std::size_t eq = fact.find('=');
+    if (eq == std::string_view::npos || eq == 0) return false;
+    sawFact = true;
+    std::string_view name = fact.substr(0, eq), value = fact.substr(eq + 1);
+    if (SameNoCase(name, "type")) {
+      ParseType(value, entry);
+    } else if (SameNoCase(name, "size")) {
+      if (!ParseDecimal(value, entry.size)) return false;
+      entry.sizeKnown = true;
+    } else if (SameNoCase(name, "modify")) {
+      ParseModify(value, entry);
+    } else if (SameNoCase(name, "perm")) {
+      entry.perm = value;
+    } else if (SameNoCase(name, "unique")) {
+      entry.unique = value;
+    }
+  }
+  if (!sawFact) return false;
+  entry.name = line.substr(blank + 1);
+  return true;
+}
