@@ -7,11 +7,14 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "core/config_store.h"
 #include "platform/core_dumps.h"
 #include "core/message_log.h"
 #include "ports/null_ports.h"
+#include "profiles/password_store.h"
+#include "profiles/secret_service_store.h"
 #include "profiles/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/main_window_life.h"
@@ -78,6 +81,10 @@ int main(int argc, char** argv) {
   if (StartWinsock() != 0) return 1;
   QSize base = DialogBaseUnits();
   SetDialogBaseUnits(static_cast<uint16_t>(base.width()), static_cast<uint16_t>(base.height()));
+  // Saved passwords go to the desktop keyring when one runs; the start-up
+  // profile already reads from it.
+  const std::unique_ptr<PasswordStore> keyring = MakeSecretServiceStore();
+  InstallPasswordStore(keyring.get());
   const StartupPlan plan = PrepareStartup(ProgramArguments(argc, argv), false);
   const bool transfer = plan.command == kCommandLineTransferCommand;
 
@@ -109,6 +116,7 @@ int main(int argc, char** argv) {
     InstallStatusPort(nullptr);
   }
   ShutdownProgram();
+  InstallPasswordStore(nullptr);
   ReleaseControlFont();
   if (transfer) return shellState.commandLineTransferResult == 1 ? 0 : 1;
   return result;

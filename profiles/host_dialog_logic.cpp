@@ -10,6 +10,7 @@
 #include "transfer/command_line_transfer.h"
 #include "listing/list_box.h"
 #include "platform/profile_file.h"
+#include "profiles/password_store.h"
 #include "ports/prompt_port.h"
 
 namespace {
@@ -177,6 +178,7 @@ void HostDialogDelete(HostDialogView& view) {
     // A name the file cannot hold would delete some other section.
     if (refusedName(name)) return;
     WriteIniString(name, nullptr, nullptr);
+    passwordStore().removePasswords(name);
     int at = findProfile(view.profiles, name);
     if (at >= 0) view.profiles.erase(view.profiles.begin() + at);
     if (at < 0 || at >= static_cast<int>(view.profiles.size())) at = 0;

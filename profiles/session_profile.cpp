@@ -8,6 +8,7 @@
 #include "core/message_log.h"
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
+#include "profiles/password_store.h"
 #include "shell/prompts.h"
 
 SessionProfile currentProfile;
@@ -97,6 +98,22 @@ void AskForMailAddress() {
   }
 }
 
+// A saved password goes to the keyring when there is one; PWD stays out of
+// the INI file then. A keyring that refuses it leaves it in PWD, never lost.
+static void keepPassword(const SessionProfile& p) {
+  PasswordStore& store = passwordStore();
+  if (store.keepsPasswords()) {
+    if (p.password.empty()) {
+      store.removePasswords(p.profileName);
+      return;
+    }
+    if (store.setPassword(PasswordKey{p.profileName, p.host, p.port, p.userId}, p.password)) return;
+    LogPrintf("Password of profile %s not taken by %s; kept in the INI file", p.profileName.c_str(),
+              store.storeName());
+  }
+  writeText(p.profileName, "PWD", EncodePassword(p.userId, p.password).c_str());
+}
+
 int LoadSessionProfile(SessionProfile& p) {
   const std::string& section = p.profileName;
 
@@ -104,6 +121,7 @@ int LoadSessionProfile(SessionProfile& p) {
   p.host = host.empty() ? p.profileName.substr(0, kMaxProfileText) : host;
   p.userId = readText(section, "UID", kProfileTextSize);
 
+  NotePasswordStore();
   p.password.clear();
   p.savePassword = 0;
   std::string stored = platform::GetPrivateProfileString(section, "PWD", "",
@@ -114,6 +132,13 @@ int LoadSessionProfile(SessionProfile& p) {
                 section.c_str());
     p.password = DecodePassword(p.userId, stored).substr(0, kMaxProfileText);
     p.savePassword = 1;
+  } else if (!p.userId.empty() && passwordStore().keepsPasswords()) {
+    // The key's port as the profile will have it (read again below).
+    const PasswordKey key{section, p.host, readInt(section, "PORT", 21), p.userId};
+    if (std::optional<std::string> kept = passwordStore().getPassword(key)) {
+      p.password = FitCharacters(*kept, kMaxProfileText);
+      p.savePassword = 1;
+    }
   }
 
   if (::strcasecmp(p.userId.c_str(), "anonymous") == 0 && p.password.empty()) {
@@ -147,7 +172,9 @@ void SaveSessionProfile(const SessionProfile& p) {
 
   writeText(section, "HOST", p.host.c_str());
   writeText(section, "UID", p.userId.c_str());
-  if (p.savePassword) writeText(section, "PWD", EncodePassword(p.userId, p.password).c_str());
+  NotePasswordStore();
+  if (p.savePassword) keepPassword(p);
+  else if (passwordStore().keepsPasswords()) passwordStore().removePasswords(section);
   if (!p.account.empty()) writeText(section, "ACT", p.account.c_str());
   if (p.hostType != kAutoHostType) writeNumber(section, "TYPE", p.hostType);
   if (p.timeout != 65) writeNumber(section, "TIMEOUT", p.timeout);
@@ -163,6 +190,7 @@ void SaveSessionProfile(const SessionProfile& p) {
 }
 
 void ResetProfiles() {
+  ResetPasswordStoreNote();
   currentProfile = SessionProfile{};
   editProfile = SessionProfile{};
   mailAddress.clear();

@@ -233,8 +233,8 @@ TEST_F(SessionProfileTest, APasswordIsOnlyTakenWithAUserId) {
 TEST_F(SessionProfileTest, ADamagedStoredPasswordIsLoggedWithoutIt) {
   writeIni("[work]\nUID=me\nPWD=6a6c6e\n");
   loaded("work");
-  EXPECT_EQ(logLines(),
-            (std::vector<std::string>{"Stored password of profile work is not in upper-case hexadecimal form"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"Passwords are kept in the INI file",
+                                                   "Stored password of profile work is not in upper-case hexadecimal form"}));
 }
 
 TEST_F(SessionProfileTest, SessionOptionsComeFromTheProfileThenConfigThenTheProgram) {

@@ -1,0 +1,160 @@
+// Saved passwords with a desktop keyring installed: Save Password puts them
+// there and keeps PWD out of the INI file, loading takes them back (PWD still
+// wins where a profile has one), unchecking or deleting a profile removes
+// them, a host changed by hand gets none, a refusing keyring loses nothing,
+// and the log says once where passwords are kept without ever holding one.
+#include "profiles/password_store.h"
+
+#include <gtest/gtest.h>
+
+#include "core/config_store.h"
+#include "core/message_log.h"
+#include "platform/profile_file.h"
+#include "profiles/host_dialog_logic.h"
+#include "profiles/session_profile.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/fake_password_store.h"
+
+namespace {
+
+constexpr const char* kSecret = "s3cr&t pass";
+
+class PasswordStoreTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    InstallPasswordStore(&keyring);
+  }
+  void TearDown() override {
+    InstallPasswordStore(nullptr);
+    EngineTest::TearDown();
+  }
+  static std::string ini(const std::string& section, const char* key) {
+    return platform::GetPrivateProfileString(section, key, "(none)", 200, iniPath);
+  }
+  static SessionProfile profile(const char* name) {
+    SessionProfile p;
+    p.profileName = name;
+    p.host = "ftp.example.org";
+    p.port = 2121;
+    p.userId = "me";
+    p.password = kSecret;
+    p.savePassword = 1;
+    return p;
+  }
+  static SessionProfile loaded(const char* name) {
+    SessionProfile p;
+    p.profileName = name;
+    LoadSessionProfile(p);
+    return p;
+  }
+  static void expectNoSecretLogged() {
+    for (int i = 0; i < messageLog.lineCount; ++i)
+      EXPECT_EQ(std::string(messageLog.logLines[i]).find(kSecret), std::string::npos) << messageLog.logLines[i];
+  }
+  FakePasswordStore keyring;
+};
+
+TEST_F(PasswordStoreTest, SavedToTheKeyringWithoutPwdAndReadBack) {
+  SaveSessionProfile(profile("work"));
+  EXPECT_EQ(ini("work", "PWD"), "(none)");
+  EXPECT_EQ(ini("work", "HOST"), "ftp.example.org");
+  ASSERT_EQ(keyring.kept.count("work"), 1u);
+  const FakePasswordStore::Kept& kept = keyring.kept.at("work");
+  EXPECT_EQ(kept.password, kSecret);
+  EXPECT_EQ(kept.key.host, "ftp.example.org");
+  EXPECT_EQ(kept.key.port, 2121);
+  EXPECT_EQ(kept.key.user, "me");
+
+  SessionProfile back = loaded("work");
+  EXPECT_EQ(back.password, kSecret);
+  EXPECT_EQ(back.savePassword, 1);
+  // Saved again unchanged, it stays one entry and still no PWD.
+  SaveSessionProfile(back);
+  EXPECT_EQ(keyring.kept.size(), 1u);
+  EXPECT_EQ(ini("work", "PWD"), "(none)");
+
+  EXPECT_EQ(LogCount("Passwords are kept in the desktop keyring"), 1);
+  expectNoSecretLogged();
+}
+
+TEST_F(PasswordStoreTest, WhatLoadingTakesFromWhere) {
+  keyring.setPassword({"work", "ftp.example.org", 2121, "me"}, "from keyring");
+  struct Case {
+    const char* name;
+    const char* section;  // the profile's section as the INI file holds it
+    const char* password;
+    uint16_t savePassword;
+  } cases[] = {
+      {"keyring", "HOST=ftp.example.org\nPORT=2121\nUID=me\n", "from keyring", 1},
+      // A PWD the file holds (written before, or by hand) is read as always.
+      {"PWD first", "HOST=ftp.example.org\nPORT=2121\nUID=me\nPWD=616365\n", "abc", 1},
+      // Host, port or user changed by hand: the password is not given to them.
+      {"other host", "HOST=evil.example.net\nPORT=2121\nUID=me\n", "", 0},
+      {"other port", "HOST=ftp.example.org\nUID=me\n", "", 0},
+      {"other user", "HOST=ftp.example.org\nPORT=2121\nUID=root\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeIni(std::string("[WORK]\n") + c.section);  // section names ignore case
+    SessionProfile p = loaded("work");
+    EXPECT_EQ(p.password, c.password);
+    EXPECT_EQ(p.savePassword, c.savePassword);
+  }
+  // A profile without a user asks the keyring nothing.
+  keyring.lookups = 0;
+  writeIni("[work]\nHOST=ftp.example.org\nPORT=2121\n");
+  EXPECT_EQ(loaded("work").password, "");
+  EXPECT_EQ(keyring.lookups, 0);
+}
+
+TEST_F(PasswordStoreTest, UncheckedOrDeletedTheKeyringEntryGoes) {
+  SaveSessionProfile(profile("work"));
+  SaveSessionProfile(profile("home"));
+  SessionProfile p = profile("work");
+  p.savePassword = 0;
+  SaveSessionProfile(p);
+  EXPECT_EQ(keyring.kept.count("work"), 0u);
+  EXPECT_EQ(loaded("work").password, "");
+  // An empty password saved is no entry either.
+  p = profile("home");
+  p.password.clear();
+  SaveSessionProfile(p);
+  EXPECT_EQ(keyring.kept.count("home"), 0u);
+  EXPECT_EQ(ini("home", "PWD"), "(none)");
+
+  SaveSessionProfile(profile("home"));
+  currentProfile.profileName = "home";
+  HostDialogView v;
+  OpenHostDialog(v);
+  EXPECT_EQ(v.password, kSecret);
+  EXPECT_TRUE(v.savePassword);
+  v.name = "home";
+  HostDialogDelete(v);
+  EXPECT_EQ(ini("home", "HOST"), "(none)");
+  EXPECT_TRUE(keyring.kept.empty());
+}
+
+TEST_F(PasswordStoreTest, ARefusingKeyringLeavesThePasswordInThePwd) {
+  keyring.refuse = true;
+  SaveSessionProfile(profile("work"));
+  EXPECT_EQ(ini("work", "PWD"), EncodePassword("me", kSecret));
+  EXPECT_TRUE(LogHas("Password of profile work not taken by the desktop keyring; kept in the INI file"));
+  EXPECT_EQ(loaded("work").password, kSecret);
+  expectNoSecretLogged();
+}
+
+TEST_F(PasswordStoreTest, WithoutAKeyringThePwdAsAlways) {
+  InstallPasswordStore(nullptr);
+  SaveSessionProfile(profile("work"));
+  EXPECT_EQ(ini("work", "PWD"), EncodePassword("me", kSecret));
+  EXPECT_EQ(loaded("work").password, kSecret);
+  EXPECT_TRUE(keyring.kept.empty());
+  EXPECT_EQ(LogCount("Passwords are kept in the INI file"), 1);
+  // Once a run, however often profiles are read and written.
+  loaded("work");
+  SaveSessionProfile(profile("work"));
+  EXPECT_EQ(LogCount("Passwords are kept in .*"), 1);
+}
+
+}  // namespace
