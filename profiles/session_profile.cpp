@@ -98,6 +98,14 @@ void AskForMailAddress() {
   }
 }
 
+std::optional<std::string> KeptPassword(const PasswordKey& key) {
+  NotePasswordStore();
+  if (!passwordStore().keepsPasswords()) return std::nullopt;
+  std::optional<std::string> kept = passwordStore().getPassword(key);
+  if (kept) *kept = FitCharacters(*kept, kMaxProfileText);
+  return kept;
+}
+
 // A saved password goes to the keyring when there is one; PWD stays out of
 // the INI file then. A keyring that refuses it leaves it in PWD, never lost.
 static void keepPassword(const SessionProfile& p) {
@@ -132,11 +140,10 @@ int LoadSessionProfile(SessionProfile& p) {
                 section.c_str());
     p.password = DecodePassword(p.userId, stored).substr(0, kMaxProfileText);
     p.savePassword = 1;
-  } else if (!p.userId.empty() && passwordStore().keepsPasswords()) {
+  } else if (!p.userId.empty()) {
     // The key's port as the profile will have it (read again below).
-    const PasswordKey key{section, p.host, readInt(section, "PORT", 21), p.userId};
-    if (std::optional<std::string> kept = passwordStore().getPassword(key)) {
-      p.password = FitCharacters(*kept, kMaxProfileText);
+    if (std::optional<std::string> kept = KeptPassword({section, p.host, readInt(section, "PORT", 21), p.userId})) {
+      p.password = *kept;
       p.savePassword = 1;
     }
   }

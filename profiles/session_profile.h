@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "profiles/password_store.h"
 
 // Field sizes in bytes, terminating zero included; a read keeps two fewer characters.
 constexpr std::size_t kProfileTextSize = 80;
@@ -53,6 +56,9 @@ void SaveSessionProfile(const SessionProfile& profile);
 // upper-case hexadecimal digits per byte.
 std::string EncodePassword(const std::string& userId, const std::string& password);
 std::string DecodePassword(const std::string& userId, const std::string& stored);
+// The password the keyring keeps for a profile without PWD (cut to fit the
+// field); none without a keyring.
+std::optional<std::string> KeptPassword(const PasswordKey& key);
 // The e-mail address as an anonymous password, cut to fit the password field.
 std::string MailAddressAsPassword();
 // Asks "Enter your e-mail address:" while mailAddress is empty; an empty

@@ -298,6 +298,10 @@ int CommandLineTransfer(const CommandWords& commandLine) {
     p.userId = "anonymous";
   else if (!stored.empty())
     p.password = DecodePassword(p.userId, stored).substr(0, kMaxProfileText);
+  else if (!request.hasUser) {
+    // A profile saved with its password in the keyring.
+    if (std::optional<std::string> kept = KeptPassword({request.name, p.host, p.port, p.userId})) p.password = *kept;
+  }
   if (p.userId == "anonymous" && !request.hasPassword) p.password = MailAddressAsPassword();
 
   const std::string& remotePath = request.remotePath;

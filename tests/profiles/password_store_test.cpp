@@ -13,6 +13,7 @@
 #include "profiles/host_dialog_logic.h"
 #include "profiles/session_profile.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/saved_profiles.h"
 #include "tests/support/fake_password_store.h"
 
 namespace {
@@ -29,25 +30,6 @@ class PasswordStoreTest : public EngineTest {
     InstallPasswordStore(nullptr);
     EngineTest::TearDown();
   }
-  static std::string ini(const std::string& section, const char* key) {
-    return platform::GetPrivateProfileString(section, key, "(none)", 200, iniPath);
-  }
-  static SessionProfile profile(const char* name) {
-    SessionProfile p;
-    p.profileName = name;
-    p.host = "ftp.example.org";
-    p.port = 2121;
-    p.userId = "me";
-    p.password = kSecret;
-    p.savePassword = 1;
-    return p;
-  }
-  static SessionProfile loaded(const char* name) {
-    SessionProfile p;
-    p.profileName = name;
-    LoadSessionProfile(p);
-    return p;
-  }
   static void expectNoSecretLogged() {
     for (int i = 0; i < messageLog.lineCount; ++i)
       EXPECT_EQ(std::string(messageLog.logLines[i]).find(kSecret), std::string::npos) << messageLog.logLines[i];
@@ -56,9 +38,9 @@ class PasswordStoreTest : public EngineTest {
 };
 
 TEST_F(PasswordStoreTest, SavedToTheKeyringWithoutPwdAndReadBack) {
-  SaveSessionProfile(profile("work"));
-  EXPECT_EQ(ini("work", "PWD"), "(none)");
-  EXPECT_EQ(ini("work", "HOST"), "ftp.example.org");
+  SaveSessionProfile(ProfileToSave("work", kSecret));
+  EXPECT_EQ(IniValue("work", "PWD"), "(none)");
+  EXPECT_EQ(IniValue("work", "HOST"), "ftp.example.org");
   ASSERT_EQ(keyring.kept.count("work"), 1u);
   const FakePasswordStore::Kept& kept = keyring.kept.at("work");
   EXPECT_EQ(kept.password, kSecret);
@@ -66,13 +48,13 @@ TEST_F(PasswordStoreTest, SavedToTheKeyringWithoutPwdAndReadBack) {
   EXPECT_EQ(kept.key.port, 2121);
   EXPECT_EQ(kept.key.user, "me");
 
-  SessionProfile back = loaded("work");
+  SessionProfile back = LoadedProfile("work");
   EXPECT_EQ(back.password, kSecret);
   EXPECT_EQ(back.savePassword, 1);
   // Saved again unchanged, it stays one entry and still no PWD.
   SaveSessionProfile(back);
   EXPECT_EQ(keyring.kept.size(), 1u);
-  EXPECT_EQ(ini("work", "PWD"), "(none)");
+  EXPECT_EQ(IniValue("work", "PWD"), "(none)");
 
   EXPECT_EQ(LogCount("Passwords are kept in the desktop keyring"), 1);
   expectNoSecretLogged();
@@ -97,33 +79,33 @@ TEST_F(PasswordStoreTest, WhatLoadingTakesFromWhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeIni(std::string("[WORK]\n") + c.section);  // section names ignore case
-    SessionProfile p = loaded("work");
+    SessionProfile p = LoadedProfile("work");
     EXPECT_EQ(p.password, c.password);
     EXPECT_EQ(p.savePassword, c.savePassword);
   }
   // A profile without a user asks the keyring nothing.
   keyring.lookups = 0;
   writeIni("[work]\nHOST=ftp.example.org\nPORT=2121\n");
-  EXPECT_EQ(loaded("work").password, "");
+  EXPECT_EQ(LoadedProfile("work").password, "");
   EXPECT_EQ(keyring.lookups, 0);
 }
 
 TEST_F(PasswordStoreTest, UncheckedOrDeletedTheKeyringEntryGoes) {
-  SaveSessionProfile(profile("work"));
-  SaveSessionProfile(profile("home"));
-  SessionProfile p = profile("work");
+  SaveSessionProfile(ProfileToSave("work", kSecret));
+  SaveSessionProfile(ProfileToSave("home", kSecret));
+  SessionProfile p = ProfileToSave("work", kSecret);
   p.savePassword = 0;
   SaveSessionProfile(p);
   EXPECT_EQ(keyring.kept.count("work"), 0u);
-  EXPECT_EQ(loaded("work").password, "");
+  EXPECT_EQ(LoadedProfile("work").password, "");
   // An empty password saved is no entry either.
-  p = profile("home");
+  p = ProfileToSave("home", kSecret);
   p.password.clear();
   SaveSessionProfile(p);
   EXPECT_EQ(keyring.kept.count("home"), 0u);
-  EXPECT_EQ(ini("home", "PWD"), "(none)");
+  EXPECT_EQ(IniValue("home", "PWD"), "(none)");
 
-  SaveSessionProfile(profile("home"));
+  SaveSessionProfile(ProfileToSave("home", kSecret));
   currentProfile.profileName = "home";
   HostDialogView v;
   OpenHostDialog(v);
@@ -131,29 +113,29 @@ TEST_F(PasswordStoreTest, UncheckedOrDeletedTheKeyringEntryGoes) {
   EXPECT_TRUE(v.savePassword);
   v.name = "home";
   HostDialogDelete(v);
-  EXPECT_EQ(ini("home", "HOST"), "(none)");
+  EXPECT_EQ(IniValue("home", "HOST"), "(none)");
   EXPECT_TRUE(keyring.kept.empty());
 }
 
 TEST_F(PasswordStoreTest, ARefusingKeyringLeavesThePasswordInThePwd) {
   keyring.refuse = true;
-  SaveSessionProfile(profile("work"));
-  EXPECT_EQ(ini("work", "PWD"), EncodePassword("me", kSecret));
+  SaveSessionProfile(ProfileToSave("work", kSecret));
+  EXPECT_EQ(IniValue("work", "PWD"), EncodePassword("me", kSecret));
   EXPECT_TRUE(LogHas("Password of profile work not taken by the desktop keyring; kept in the INI file"));
-  EXPECT_EQ(loaded("work").password, kSecret);
+  EXPECT_EQ(LoadedProfile("work").password, kSecret);
   expectNoSecretLogged();
 }
 
 TEST_F(PasswordStoreTest, WithoutAKeyringThePwdAsAlways) {
   InstallPasswordStore(nullptr);
-  SaveSessionProfile(profile("work"));
-  EXPECT_EQ(ini("work", "PWD"), EncodePassword("me", kSecret));
-  EXPECT_EQ(loaded("work").password, kSecret);
+  SaveSessionProfile(ProfileToSave("work", kSecret));
+  EXPECT_EQ(IniValue("work", "PWD"), EncodePassword("me", kSecret));
+  EXPECT_EQ(LoadedProfile("work").password, kSecret);
   EXPECT_TRUE(keyring.kept.empty());
   EXPECT_EQ(LogCount("Passwords are kept in the INI file"), 1);
   // Once a run, however often profiles are read and written.
-  loaded("work");
-  SaveSessionProfile(profile("work"));
+  LoadedProfile("work");
+  SaveSessionProfile(ProfileToSave("work", kSecret));
   EXPECT_EQ(LogCount("Passwords are kept in .*"), 1);
 }
 
