@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "listing/listing_dates.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -165,8 +167,12 @@ ShapeMatch UnixShape(const Fields& f) {
     if (!monthNumber || !IsDay(f[month + 1]) || !IsTimeOrYear(f[month + 2])) continue;
     ShapeMatch m;
     if (!SizeField(f[month - 1], m)) continue;
-    int c = NameAfter(f, month + 2);
-    if (c < 0) return {};
+    // The name is what follows the time's single separator, leading blanks and all.
+    int c = f.line[f.end[month + 2]] != '\0' && f.line[f.end[month + 2] + 1] != '\0' ? f.end[month + 2] + 1 : -1;
+    if (c < 0) {
+      m.shape = ListingShape::NoName;
+      return m;
+    }
     m.shape = ListingShape::Unix;
     m.nameColumn = c;
     MarkerSpan(m, f, 2, month - 2);
@@ -289,8 +295,11 @@ ShapeMatch DosShape(const Fields& f) {
   if (IsAmPm(f[2])) ++size;  // "10:30 AM"
   if (size >= f.count || !IsDosSize(f[size])) return {};
   int c = NameAfter(f, size);
-  if (c < 0) return {};
   ShapeMatch m;
+  if (c < 0) {
+    m.shape = ListingShape::NoName;
+    return m;
+  }
   m.shape = ListingShape::Dos;
   m.nameColumn = c;
   MarkerSpan(m, f, size, size);
@@ -301,9 +310,345 @@ ShapeMatch DosShape(const Fields& f) {
 
 }  // namespace
 
+namespace {
+
+// The wider Unix shapes, tried when the common one does not fit: other
+// mode letters, Netware rights, missing link count, owner or group, sizes
+// with units or glued to the group, device numbers, and dates in other
+// languages, numeric or CJK. The date is found first; the size is the field
+// before it, the name what follows its single separator.
+constexpr int kMaxWideFields = 16;
+
+struct WideFields {
+  const char* line;
+  int count = 0;
+  int begin[kMaxWideFields];
+  int end[kMaxWideFields];
+  std::string_view operator[](int i) const {
+    return {line + begin[i], static_cast<std::size_t>(end[i] - begin[i])};
+  }
+};
+
+WideFields SplitWide(const char* line) {
+  WideFields f;
+  f.line = line;
+  const char* p = line;
+  while (f.count < kMaxWideFields) {
+    while (kBlankOrTab(*p)) ++p;
+    if (*p == '\0') break;
+    f.begin[f.count] = static_cast<int>(p - line);
+    while (!kFieldEnd(*p)) ++p;
+    f.end[f.count++] = static_cast<int>(p - line);
+  }
+  return f;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool AllLetters(std::string_view t) {
+  for (char c : t)
+    if (!IsLetter(c)) return false;
+  return !t.empty();
+}
+
+// "-rw-r--r--", "crw-rw-rw-", Plan 9's "a-rw-r--r--" and "--rw-r--r--", any
+// type letter: nine permission characters after one or two type characters.
+bool IsWideMode(std::string_view t) {
+  while (!t.empty() && (t.back() == '+' || t.back() == '.' || t.back() == '@')) t.remove_suffix(1);
+  if (t.size() != 10 && t.size() != 11) return false;
+  for (std::size_t i = 0; i + 9 < t.size(); ++i)
+    if (!IsLetter(t[i]) && t[i] != '-') return false;
+  for (std::size_t i = t.size() - 9; i < t.size(); ++i)
+    if (!kPermissions(t[i]) && t[i] != 'a') return false;
+  return true;
+}
+
+// Netware: "d [RWCEAFMS]" or "- [R----F--]".
+bool IsNetwareRights(const WideFields& f) {
+  return f.count > 1 && (f[0] == "d" || f[0] == "-") && f[1].size() >= 3 && f[1].front() == '[' &&
+         f[1].back() == ']';
+}
+
+int Number(std::string_view t, std::size_t from, std::size_t to) {
+  int v = 0;
+  for (std::size_t i = from; i < to; ++i) v = v * 10 + (t[i] - '0');
+  return v;
+}
+
+// A day "24", "24." or "9".
+int DayOf(std::string_view t) {
+  if (!t.empty() && t.back() == '.') t.remove_suffix(1);
+  if (t.empty() || t.size() > 2 || !AllDigits(t)) return 0;
+  int d = Number(t, 0, t.size());
+  return d >= 1 && d <= 31 ? d : 0;
+}
+
+// "10:30", "9:05", "10:30:15" into the time; false otherwise.
+bool TimeOf(std::string_view t, EntryTime& time) {
+  std::size_t colon = t.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 2 || t.size() < colon + 3) return false;
+  std::string_view rest = t.substr(colon + 1);
+  if (rest.size() != 2 && !(rest.size() == 5 && rest[2] == ':')) return false;
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    if (i != 2 && !IsDigit(rest[i])) return false;
+  if (!AllDigits(t.substr(0, colon))) return false;
+  int h = Number(t, 0, colon), m = Number(rest, 0, 2);
+  if (h > 23 || m > 59) return false;
+  time.hour = static_cast<int8_t>(h);
+  time.minute = static_cast<int8_t>(m);
+  return true;
+}
+
+bool YearOf(std::string_view t, EntryTime& time) {
+  if (t.size() != 4 || !AllDigits(t)) return false;
+  time.year = static_cast<uint16_t>(Number(t, 0, 4));
+  return true;
+}
+
+bool TimeOrYearOf(std::string_view t, EntryTime& time) { return TimeOf(t, time) || YearOf(t, time); }
+
+// The numbers of "2005-06-07", "1999/10/12", "24-04-2003", "2004.07.15",
+// "09-26" and "01-jun-99", with their digit counts (a month name counts 0).
+struct NumericDate {
+  int parts = 0;
+  int value[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int month = 0;  // from a name
+};
+
+bool SplitNumericDate(std::string_view t, NumericDate& d) {
+  std::size_t start = 0;
+  char separator = 0;
+  for (std::size_t i = 0; i <= t.size(); ++i) {
+    if (i < t.size() && t[i] != '-' && t[i] != '/' && t[i] != '.') continue;
+    if (d.parts == 3) return false;
+    if (i < t.size()) {
+      if (separator && t[i] != separator) return false;
+      separator = t[i];
+    }
+    std::string_view part = t.substr(start, i - start);
+    if (part.empty()) return i == t.size() && separator == '.' && d.parts == 3;  // "2004.07.15."
+    if (AllDigits(part) && part.size() <= 4) {
+      d.value[d.parts] = Number(part, 0, part.size());
+      d.digits[d.parts] = static_cast<int>(part.size());
+    } else if (int m = MonthFromWord(part); m && d.parts == 1) {
+      d.month = m;
+    } else {
+      return false;
+    }
+    ++d.parts;
+    start = i + 1;
+  }
+  return d.parts >= 2 && separator != 0;
+}
+
+uint16_t WholeYear(int year, int digits) {
+  if (digits >= 4) return static_cast<uint16_t>(year);
+  if (digits == 3) return static_cast<uint16_t>(1900 + year);
+  return static_cast<uint16_t>(year < 70 ? 2000 + year : 1900 + year);
+}
+
+bool SetDate(EntryTime& t, int year, int month, int day) {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  t.year = static_cast<uint16_t>(year);
+  t.month = static_cast<uint8_t>(month);
+  t.day = static_cast<uint8_t>(day);
+  return true;
+}
+
+bool NumericDateOf(std::string_view t, EntryTime& time) {
+  NumericDate d;
+  if (!SplitNumericDate(t, d)) return false;
+  if (d.month) return d.parts == 3 && SetDate(time, WholeYear(d.value[2], d.digits[2]), d.month, d.value[0]);
+  if (d.parts == 2) return d.digits[0] <= 2 && d.digits[1] <= 2 && SetDate(time, 0, d.value[0], d.value[1]);
+  if (d.digits[0] == 4) return SetDate(time, d.value[0], d.value[1], d.value[2]);
+  if (d.digits[2] != 4 && d.digits[2] != 2) return false;
+  int year = WholeYear(d.value[2], d.digits[2]);
+  // Day first where the first number cannot be a month, or where dots part them.
+  if (d.value[0] > 12 || t.find('.') != std::string_view::npos) return SetDate(time, year, d.value[1], d.value[0]);
+  return SetDate(time, year, d.value[0], d.value[1]);
+}
+
+// A date beginning at field i: how many fields it takes (0 when none begins there).
+int DateAt(const WideFields& f, int i, EntryTime& time) {
+  auto has = [&](int k) { return i + k < f.count; };
+  EntryTime t;
+  // "Dec 24 10:30", "Okt. 24 2004", "Jul 29 02:27 2014".
+  if (int m = MonthFromWord(f[i]); m && has(2)) {
+    if (int day = DayOf(f[i + 1]); day && TimeOrYearOf(f[i + 2], t) && SetDate(t, t.year, m, day)) {
+      int used = 3;
+      if (t.year == 0 && has(3) && YearOf(f[i + 3], t)) ++used;
+      time = t;
+      return used;
+    }
+  }
+  // "19. Sep 13:24", "01 oct 2004", "29 Jul 02:27 2014".
+  if (int day = DayOf(f[i]); day && has(2)) {
+    if (int m = MonthFromWord(f[i + 1]); m && TimeOrYearOf(f[i + 2], t) && SetDate(t, t.year, m, day)) {
+      int used = 3;
+      if (t.year == 0 && has(3) && YearOf(f[i + 3], t)) ++used;
+      time = t;
+      return used;
+    }
+  }
+  // Numeric dates, a time or a year after them when there is one.
+  if (NumericDateOf(f[i], t)) {
+    int used = 1;
+    if (has(1) && (TimeOf(f[i + 1], t) || (t.year == 0 && YearOf(f[i + 1], t)))) ++used;
+    time = t;
+    return used;
+  }
+  // CJK: numbers with year, month and day marks, in one field or several.
+  int used = 0;
+  int year = 0, month = 0, day = 0;
+  for (int k = i; k < f.count && k < i + 4; ++k) {
+    std::string_view field = f[k];
+    bool any = false;
+    while (!field.empty()) {
+      int n = 0;
+      DateMark mark = DateMark::None;
+      std::size_t length = 0;
+      if (!MarkedNumber(field, n, mark, length)) break;
+      (mark == DateMark::Year ? year : mark == DateMark::Month ? month : day) = n;
+      field.remove_prefix(length);
+      any = true;
+    }
+    if (!any || !field.empty()) break;
+    used = k - i + 1;
+  }
+  if (used && month && day && SetDate(t, year, month, day)) {
+    if (i + used < f.count && (TimeOf(f[i + used], t) || (year == 0 && YearOf(f[i + used], t)))) ++used;
+    time = t;
+    return used;
+  }
+  return 0;
+}
+
+// The field before the date, as a size: digits, "33.5k", a size glued to the
+// group ("staff1234"), or a device's "major, minor" (no size).
+bool SizeBefore(const WideFields& f, int i, ShapeMatch& m) {
+  std::string_view t = f[i];
+  if (AllDigits(t)) {
+    m.sizeKnown = ParseCount(t, m.size);
+    // "1, 3": a device's numbers.
+    if (i > 1 && f[i - 1].size() >= 2 && f[i - 1].back() == ',' && AllDigits(f[i - 1].substr(0, f[i - 1].size() - 1)))
+      m.sizeKnown = false;
+    return true;
+  }
+  if (std::size_t comma = t.find(','); comma != std::string_view::npos && comma > 0 &&
+                                        AllDigits(t.substr(0, comma)) && AllDigits(t.substr(comma + 1)))
+    return true;  // "1,3"
+  // A unit: "33.5k", "61.8M", "2G".
+  if (t.size() >= 2 && IsDigit(t[0])) {
+    static constexpr std::string_view kUnits = "kKmMgGtT";
+    std::size_t unit = kUnits.find(t.back());
+    std::string_view number = t.substr(0, t.size() - 1);
+    std::size_t dot = number.find('.');
+    std::string_view whole = number.substr(0, dot);
+    std::string_view tenths = dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
+    if (unit != std::string_view::npos && AllDigits(whole) && whole.size() <= 12 &&
+        (dot == std::string_view::npos || AllDigits(tenths))) {
+      static constexpr uint64_t kScale[] = {1ull << 10, 1ull << 20, 1ull << 30, 1ull << 40};
+      uint64_t scale = kScale[unit / 2];
+      uint64_t value = static_cast<uint64_t>(Number(whole, 0, whole.size() > 9 ? 9 : whole.size())) * scale;
+      if (!tenths.empty() && tenths.size() <= 3) value += static_cast<uint64_t>(tenths[0] - '0') * scale / 10;
+      m.size = value;
+      m.sizeKnown = m.sizeApproximate = true;
+      return true;
+    }
+  }
+  // Glued to the group: letters, then the size's digits.
+  std::size_t digits = t.size();
+  while (digits > 0 && IsDigit(t[digits - 1])) --digits;
+  if (digits > 0 && digits < t.size() && IsLetter(t[digits - 1])) {
+    m.sizeKnown = ParseCount(t.substr(digits), m.size);
+    return true;
+  }
+  return false;
+}
+
+ShapeMatch WideUnixShape(const char* line) {
+  WideFields f = SplitWide(line);
+  if (f.count < 3) return {};
+  bool netware = IsNetwareRights(f);
+  if (!netware && !IsWideMode(f[0])) return {};
+  ShapeMatch m;
+  m.type = f[0][0] == '-' && f[0].size() == 11 ? f[0][1] : f[0][0];  // Plan 9 puts the type second
+  if (m.type == 'D') m.type = 'd';
+  for (int i = netware ? 2 : 1; i < f.count; ++i) {
+    EntryTime time;
+    int used = DateAt(f, i, time);
+    if (used == 0) continue;
+    ShapeMatch sized = m;
+    if (i < 2 || !SizeBefore(f, i - 1, sized)) continue;
+    sized.time = time;
+    const int last = i + used - 1;
+    // The name is what follows the date's single separator.
+    const char* after = line + f.end[last];
+    if (*after == '\0' || after[1] == '\0') {
+      sized.shape = ListingShape::NoName;
+      return sized;
+    }
+    sized.shape = ListingShape::Unix;
+    sized.nameColumn = f.end[last] + 1;
+    sized.markerColumn = f.begin[1] - 1;
+    sized.markerLength = f.end[i - 1] - f.begin[1] + 2;
+    return sized;
+  }
+  return {};
+}
+
+// OS/2: size, attributes ("A", "DIR", none), "04-23-103" (years since
+// 1900 in three digits), "10:43", then the name, blanks and all.
+ShapeMatch Os2Shape(const char* line) {
+  WideFields f = SplitWide(line);
+  if (f.count < 3 || !AllDigits(f[0])) return {};
+  int i = 1;
+  while (i < f.count && i <= 3 && f[i].size() <= 3 && IsLetter(f[i][0]) && AllLetters(f[i])) ++i;
+  if (i + 1 >= f.count) return {};
+  NumericDate d;
+  if (!SplitNumericDate(f[i], d) || d.parts != 3 || d.month || d.digits[0] > 2 || d.digits[1] > 2 ||
+      d.digits[2] < 2 || d.digits[2] > 4)
+    return {};
+  ShapeMatch m;
+  if (!SetDate(m.time, WholeYear(d.value[2], d.digits[2]), d.value[0], d.value[1]) || !TimeOf(f[i + 1], m.time))
+    return {};
+  m.sizeKnown = ParseCount(f[0], m.size);
+  const char* after = line + f.end[i + 1];
+  while (kBlankOrTab(*after)) ++after;
+  if (*after == '\0') {
+    m.shape = ListingShape::NoName;
+    return m;
+  }
+  m.shape = ListingShape::Dos;
+  m.nameColumn = static_cast<int>(after - f.line);
+  m.markerColumn = f.end[0];
+  m.markerLength = f.begin[i] - f.end[0] + 1;
+  return m;
+}
+
+}  // namespace
+
 ShapeMatch FindListingShape(const char* line, std::size_t length) {
+  if (line[0] == ' ') {
+    const char* p = line;
+    while (*p == ' ') ++p;
+    if (!IsDigit(*p)) return {};
+    ShapeMatch m = Os2Shape(line);
+    return m;
+  }
   bool unix = IsModeField(line, length);
-  if (!unix && !IsDigit(line[0])) return {};
+  if (!unix && !IsDigit(line[0])) {
+    if (IsLetter(line[0]) || line[0] == '-') return WideUnixShape(line);
+    return {};
+  }
   Fields f = SplitFields(line);
-  return unix ? UnixShape(f) : DosShape(f);
+  if (!unix) {
+    ShapeMatch m = DosShape(f);
+    return m.shape == ListingShape::None ? Os2Shape(line) : m;
+  }
+  ShapeMatch m = UnixShape(f);
+  if (m.shape == ListingShape::None) return WideUnixShape(line);
+  m.type = line[0];
+  return m;
 }

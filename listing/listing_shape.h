@@ -8,7 +8,8 @@
 
 #include "listing/dir_entry.h"
 
-enum class ListingShape { None, Unix, Dos };
+// NoName: a line of an entry's shape whose name is missing; it is no entry.
+enum class ListingShape { None, Unix, Dos, NoName };
 
 struct ShapeMatch {
   ListingShape shape = ListingShape::None;
@@ -22,7 +23,9 @@ struct ShapeMatch {
   int markerLength = 0;
   // What the fields say: the size (none for "<DIR>") and the date.
   bool sizeKnown = false;
+  bool sizeApproximate = false;
   uint64_t size = 0;
+  char type = '-';  // the mode's type letter of a Unix line: 'd' a directory, 'l' a link
   EntryTime time;
 };
 

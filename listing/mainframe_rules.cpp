@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "ftp/server_types.h"
 #include "listing/listing_parser.h"
@@ -91,6 +92,8 @@ void VmsRule(char* line, std::size_t length, uint16_t hostType) {
 }
 
 void IbmVmRule(char* line, std::size_t length, uint16_t hostType) {
+  // The heading of a CMS listing is no file.
+  if (strncasecmp(line, "Filename", 8) == 0 && strncasecmp(NextField(line), "FileType", 8) == 0) return;
   char mode = length > kVmModeColumn ? line[kVmModeColumn] : '\0';
   // The text from column 19 on is never touched below.
   const char* info = length > kVmInfoColumn ? line + kVmInfoColumn : "";

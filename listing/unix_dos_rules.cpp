@@ -34,7 +34,7 @@ struct LineName {
 // name is everything after the fields. The rest is ended before the name.
 LineName TakeName(char* line, std::size_t length) {
   ShapeMatch shape = FindListingShape(line, length);
-  bool shaped = shape.shape != ListingShape::None;
+  bool shaped = shape.shape == ListingShape::Unix || shape.shape == ListingShape::Dos;
   char* name = shaped ? line + shape.nameColumn : LastWord(line);
   LineName n{name, shaped ? line + length : nullptr, shape, '\0'};
   if (name > line) {
@@ -44,7 +44,21 @@ LineName TakeName(char* line, std::size_t length) {
   return n;
 }
 
-bool HasShape(const LineName& n) { return n.shape.shape != ListingShape::None; }
+bool HasShape(const LineName& n) { return n.shape.shape == ListingShape::Unix || n.shape.shape == ListingShape::Dos; }
+
+// Lines that are no entry: an entry's fields without a name, error lines
+// ("ls: x: Permission denied", "ftpd: .: ..."), headings of recursive
+// listings ("sub/dir:").
+bool IsNoEntry(const char* line, const LineName& n) {
+  if (n.shape.shape == ListingShape::NoName) return true;
+  if (HasShape(n)) return false;
+  const char* colon = std::strchr(line, ':');
+  if (!colon || colon == line) return false;
+  // A first word ending in ":" that is not a time or a DOS date.
+  const char* blank = std::strpbrk(line, " \t");
+  bool firstWord = !blank || colon < blank;
+  return firstWord && (colon[1] == '\0' || colon[1] == ' ' || colon[1] == '\t') && !IsDigit(line[0]);
+}
 
 std::string_view NameOf(const LineName& n) {
   return n.end ? std::string_view(n.name, static_cast<std::size_t>(n.end - n.name)) : std::string_view(n.name);
@@ -79,6 +93,7 @@ EntryKind KindOf(const char* rest, bool directory) {
 DirEntry ShapedEntry(const ShapeMatch& shape, std::string_view name, EntryKind kind, std::string_view target) {
   DirEntry e = DirEntry::Named(name, kind);
   e.sizeKnown = shape.sizeKnown;
+  e.sizeApproximate = shape.sizeApproximate;
   e.size = shape.size;
   e.time = shape.time;
   e.linkTarget = target;
@@ -86,14 +101,17 @@ DirEntry ShapedEntry(const ShapeMatch& shape, std::string_view name, EntryKind k
 }
 
 bool IsUnixDirectory(const char* rest, const ShapeMatch& shape) {
-  return rest[0] == 'd' || rest[0] == 'D' || (settings.VLINK != 0 && rest[0] == 'l') ||
+  return rest[0] == 'd' || rest[0] == 'D' || shape.type == 'd' || (settings.VLINK != 0 && rest[0] == 'l') ||
          RestHasDirMarker(rest, shape);
 }
 
 bool IsLinkShownAsFile(const char* rest) { return settings.VLINK == 0 && rest[0] == 'l'; }
 
-bool IsUnixFile(const char* rest) {
-  return IsLinkShownAsFile(rest) || rest[0] == '-' || rest[0] == 'f' || rest[0] == 'F';
+// Devices, sockets, pipes and unknown types of a line of the Unix shape
+// are shown as files.
+bool IsUnixFile(const char* rest, const ShapeMatch& shape) {
+  return IsLinkShownAsFile(rest) || rest[0] == '-' || rest[0] == 'f' || rest[0] == 'F' ||
+         shape.shape == ListingShape::Unix;
 }
 
 void AddUnixDirectory(char* rest, LineName& n) {
@@ -184,12 +202,12 @@ void AddFileWithInfo(Add add, Info info) {
 void UnixStyleRule(char* line, std::size_t length, uint16_t hostType) {
   LineName n = TakeName(line, length);
   char* rest = line;
-  if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
+  if (HasFewerThanFour(rest) || n.name[0] == '\0' || IsNoEntry(line, n)) return;
   if (IsUnixDirectory(rest, n.shape)) {
     AddUnixDirectory(rest, n);
     return;
   }
-  if (hostType == kHostSiNt || IsUnixFile(rest)) {
+  if (hostType == kHostSiNt || IsUnixFile(rest, n.shape)) {
     std::string_view target;
     if (IsLinkShownAsFile(rest)) {
       n.end = nullptr;
@@ -213,12 +231,12 @@ void UnixStyleRule(char* line, std::size_t length, uint16_t hostType) {
 void UnixStandardRule(char* line, std::size_t length, uint16_t hostType) {
   LineName n = TakeName(line, length);
   char* rest = line;
-  if (HasFewerThanFour(rest) || n.name[0] == '\0') return;
+  if (HasFewerThanFour(rest) || n.name[0] == '\0' || IsNoEntry(line, n)) return;
   if (IsUnixDirectory(rest, n.shape)) {
     AddUnixDirectory(rest, n);
     return;
   }
-  if (IsUnixFile(rest)) {
+  if (IsUnixFile(rest, n.shape)) {
     std::string_view target;
     if (IsLinkShownAsFile(rest)) {
       n.end = nullptr;
@@ -240,6 +258,7 @@ void UnixStandardRule(char* line, std::size_t length, uint16_t hostType) {
 void NameLastRule(char* line, std::size_t length, uint16_t hostType) {
   if (strncasecmp(line, "Dirs:", 5) == 0) return;
   ShapeMatch shape = FindListingShape(line, length);
+  if (shape.shape == ListingShape::NoName) return;
   bool shaped = shape.shape != ListingShape::None;
   char* name = shaped ? line + shape.nameColumn : LastWord(line);
   if (name[0] == '\0') return;

@@ -84,7 +84,7 @@ const std::vector<Row> kRows = {
     // Rules that know only the name: padding is no part of it.
     {"name_first_chameleon", 6001, "README.TXT    1234  12-24-94 10:30", {"F|README.TXT|file|?|?|"}},
     {"name_first_directory", 6001, "SRC          <DIR>  12-24-94 10:30", {"D|SRC|dir|?|?|"}},
-    {"pc_tcp", 6002, "1234 12-24-94 10:30 readme.txt   extra words", {"F|readme.txt|file|?|?|"}},
+    {"pc_tcp", 6002, "1234 12-24-94 10:30 readme.txt   extra words", {"F|readme.txt|file|1234|1994-12-24 10:30|"}},
     {"name_last_ibm", 6003, "drwx 1 2 3 src", {"D|src|dir|?|?|"}},
     {"vm_name_and_type", 6004, "PROFILE  EXEC     A1 V 80 12 1 12/24/94 10:30", {"F|PROFILE.EXEC|file|?|?|"}},
     {"ka9q_two_entries", 6005, Columns({{0, "autoexec.bat"}, {14, "1234"}, {41, "src/"}, {55, ""}}),
@@ -111,6 +111,119 @@ const std::vector<Row> kRows = {
     {"r1000_directory", 6027, "PROJECTS   DIRECTORY  12/24/94", {"D|PROJECTS|dir|?|?|"}},
 };
 
+// The shapes that servers in use today write, family by family.
+const std::vector<Row> kShapeRows = {
+    // Unix style: month names of other languages, either order, with or without a dot.
+    {"german_okt_with_dot", 6000, "-rw-r--r--   1 ftp ftp  100 Okt. 24 10:30 bericht.txt",
+     {"F|bericht.txt|file|100|-10-24 10:30|"}},
+    {"german_juli_whole_word", 6010, "-rw-r--r--   1 ftp ftp  100 Juli 3 2004 a.txt", {"F|a.txt|file|100|2004-07-03|"}},
+    {"german_day_first_with_dot", 6000, "-rw-r--r--   1 ftp ftp  100 19. Sep 13:24 b.txt",
+     {"F|b.txt|file|100|-09-19 13:24|"}},
+    {"german_mai_directory", 6000, "drwxr-xr-x   2 ftp ftp 4096 Mai 5 2003 Ordner", {"D|Ordner|dir|4096|2003-05-05|"}},
+    {"french_day_first_year", 6000, "-rw-r--r--   1 ftp ftp  100 01 oct 2004 c.txt", {"F|c.txt|file|100|2004-10-01|"}},
+    {"french_fevr_accent", 6000, "-rw-r--r--   1 ftp ftp  100 12 f\xc3\xa9vr. 2010 d.txt",
+     {"F|d.txt|file|100|2010-02-12|"}},
+    {"spanish_ene", 6000, "-rw-r--r--   1 ftp ftp  100 ene 9 2011 e.txt", {"F|e.txt|file|100|2011-01-09|"}},
+    {"italian_giu", 6000, "-rw-r--r--   1 ftp ftp  100 giu 9 11:05 f.txt", {"F|f.txt|file|100|-06-09 11:05|"}},
+    {"dutch_mrt", 6000, "-rw-r--r--   1 ftp ftp  100 mrt 30 2009 g.txt", {"F|g.txt|file|100|2009-03-30|"}},
+    {"swedish_maj", 6000, "-rw-r--r--   1 ftp ftp  100 maj 2 2012 h.txt", {"F|h.txt|file|100|2012-05-02|"}},
+    {"hungarian_szept", 6000, "-rw-r--r--   1 ftp ftp  100 szept 7 2015 i.txt", {"F|i.txt|file|100|2015-09-07|"}},
+    {"russian_utf8", 6000, "-rw-r--r--   1 ftp ftp  100 \xd0\xb4\xd0\xb5\xd0\xba 24 2001 j.txt",
+     {"F|j.txt|file|100|2001-12-24|"}},
+    {"russian_koi8r", 6000, "-rw-r--r--   1 ftp ftp  100 \xc1\xd7\xc7 5 10:00 k.txt",
+     {"F|k.txt|file|100|-08-05 10:00|"}},
+    {"russian_cp1251", 6000, "-rw-r--r--   1 ftp ftp  100 \xec\xe0\xff 9 2007 l.txt",
+     {"F|l.txt|file|100|2007-05-09|"}},
+    {"time_then_year", 6000, "-rw-r--r--   1 ftp ftp  100 29 Jul 02:27 2014 m.txt",
+     {"F|m.txt|file|100|2014-07-29 02:27|"}},
+    // Numeric and CJK dates.
+    {"iso_date_and_time", 6000, "-rw-r--r--   1 ftp ftp  100 2005-06-07 21:22 n.txt",
+     {"F|n.txt|file|100|2005-06-07 21:22|"}},
+    {"slashed_year_first", 6000, "-rw-r--r--   1 ftp ftp  100 1999/10/12 17:12 o.txt",
+     {"F|o.txt|file|100|1999-10-12 17:12|"}},
+    {"day_first_year_last", 6000, "-rw-r--r--   1 ftp ftp  100 24-04-2003 17:12 p.txt",
+     {"F|p.txt|file|100|2003-04-24 17:12|"}},
+    {"dotted_date_alone", 6000, "-rw-r--r--   1 ftp ftp  100 2004.07.15 q.txt", {"F|q.txt|file|100|2004-07-15|"}},
+    {"month_day_then_year", 6000, "-rw-r--r--   1 ftp ftp  100 09-26 2000 r.txt", {"F|r.txt|file|100|2000-09-26|"}},
+    {"month_day_then_time", 6000, "-rw-r--r--   1 ftp ftp  100 09-26 13:45 s.txt", {"F|s.txt|file|100|-09-26 13:45|"}},
+    {"day_month_name_year", 6000, "-rw-r--r--   1 ftp ftp  100 01-jun-99 t.txt", {"F|t.txt|file|100|1999-06-01|"}},
+    {"cjk_utf8_fields", 6000, "-rw-r--r--   1 ftp ftp  100 10\xe6\x9c\x88 12\xe6\x97\xa5 17:12 u.txt",
+     {"F|u.txt|file|100|-10-12 17:12|"}},
+    {"cjk_utf8_year_glued", 6000,
+     "-rw-r--r--   1 ftp ftp  100 2003\xe5\xb9\xb4""10\xe6\x9c\x88""12\xe6\x97\xa5 v.txt",
+     {"F|v.txt|file|100|2003-10-12|"}},
+    {"korean_utf8", 6000, "-rw-r--r--   1 ftp ftp  100 3\xec\x9b\x94 4\xec\x9d\xbc 2009 w.txt",
+     {"F|w.txt|file|100|2009-03-04|"}},
+    {"korean_euc_kr_with_time", 6000, "-rw-r--r--   1 ftp ftp  100 3\xbf\xf9 4\xc0\xcf 08:15 x.txt",
+     {"F|x.txt|file|100|-03-04 08:15|"}},
+    {"chinese_gbk", 6000, "drwxr-xr-x   2 ftp ftp 4096 7\xd4\xc2 8\xc8\xd5 09:30 dir", {"D|dir|dir|4096|-07-08 09:30|"}},
+    {"japanese_shift_jis", 6000, "-rw-r--r--   1 ftp ftp  100 11\x8c\x8e 30\x93\xfa 12:00 y.txt",
+     {"F|y.txt|file|100|-11-30 12:00|"}},
+    // Netware, missing and merged fields, sizes with units.
+    {"netware_directory", 6000, "d [RWCEAFMS] admin                 512 Apr 03 10:30 Public Files",
+     {"D|Public Files|dir|512|-04-03 10:30|"}},
+    {"netware_file", 6000, "- [R----F--] jdoe                 1024 Dec 24  1999 notes.txt",
+     {"F|notes.txt|file|1024|1999-12-24|"}},
+    {"no_link_count", 6000, "-rw-r--r-- ftp ftp 1234 Dec 24 10:30 no links.txt",
+     {"F|no links.txt|file|1234|-12-24 10:30|"}},
+    {"no_owner_no_group", 6000, "-rw-r--r-- 1 1234 Dec 24 10:30 bare.txt", {"F|bare.txt|file|1234|-12-24 10:30|"}},
+    {"owner_with_blank", 6000, "-rw-r--r-- 1 John Smith users 1234 Dec 24 10:30 his.txt",
+     {"F|his.txt|file|1234|-12-24 10:30|"}},
+    {"size_glued_to_group", 6000, "-rw-r--r-- 1 owner staff12345678 Dec 24 10:30 glued.txt",
+     {"F|glued.txt|file|12345678|-12-24 10:30|"}},
+    {"size_in_kilobytes", 6000, "-rw-r--r-- 1 ftp ftp 33.5k Dec 24 10:30 small.bin",
+     {"F|small.bin|file|34304|-12-24 10:30|"}},
+    {"size_in_megabytes", 6010, "-rw-r--r-- 1 ftp ftp 61.8M Dec 24 10:30 big.bin",
+     {"F|big.bin|file|64801996|-12-24 10:30|"}},
+    // Devices, sockets, pipes, other mode letters: files.
+    {"character_device", 6000, "crw-rw-rw-   1 root root   1,   3 Dec 24 10:30 null", {"F|null|file|?|-12-24 10:30|"}},
+    {"block_device_glued_numbers", 6010, "brw-rw----   1 root disk   8,0 Dec 24 10:30 sda",
+     {"F|sda|file|?|-12-24 10:30|"}},
+    {"socket", 6000, "srwxrwxrwx   1 root root      0 Dec 24 10:30 log.sock", {"F|log.sock|file|0|-12-24 10:30|"}},
+    {"pipe", 6010, "prw-r--r--   1 root root      0 Dec 24 10:30 fifo", {"F|fifo|file|0|-12-24 10:30|"}},
+    {"plan9_append_only", 6000, "a-rw-r--r-- M 0 glenda glenda 77 Dec 24 10:30 log",
+     {"F|log|file|77|-12-24 10:30|"}},
+    {"unknown_mode_letter", 6000, "?rw-r--r--   1 ftp ftp   5 Dec 24 10:30 odd", {}},
+    {"unknown_type_letter", 6000, "Xrw-r--r--   1 ftp ftp   5 Dec 24 10:30 odd", {"F|odd|file|5|-12-24 10:30|"}},
+    // Blanks around names.
+    {"leading_blanks_kept", 6000, "-rw-r--r--   1 ftp ftp   5 Dec 24  2020   indented",
+     {"F|  indented|file|5|2020-12-24|"}},
+    {"leading_blank_kept_wide", 6000, "-rw-r--r--   1 ftp ftp   5 Okt 24 2020  indented",
+     {"F| indented|file|5|2020-10-24|"}},
+    {"trailing_blanks_kept_wide", 6000, "-rw-r--r--   1 ftp ftp   5 Okt 24 2020 spaced  ",
+     {"F|spaced  |file|5|2020-10-24|"}},
+    // Lines that are no entry.
+    {"ls_permission_denied", 6000, "ls: secret: Permission denied", {}},
+    {"ftpd_permission_denied", 6010, "ftpd: .: Permission denied", {}},
+    {"total_line", 6010, "total 1234", {}},
+    {"recursive_heading", 6000, "pub/docs:", {}},
+    {"recursive_heading_d", 6000, "docs:", {}},
+    {"entry_without_name", 6000, "-rw-r--r--   1 ftp ftp   5 Dec 24 10:30", {}},
+    {"entry_without_name_standard", 6010, "drwxr-xr-x   1 ftp ftp   5 Dec 24 10:30", {}},
+    {"wide_entry_without_name", 6000, "-rw-r--r--   1 ftp ftp   5 Okt 24 10:30", {}},
+    // OS/2.
+    {"os2_directory_with_blanks", 6003, "         0           DIR   04-23-103  10:43  My Folder",
+     {"D|My Folder|dir|0|2003-04-23 10:43|"}},
+    {"os2_file_with_attribute", 6003, "      1234      A          12-24-99  10:30  read me.txt",
+     {"F|read me.txt|file|1234|1999-12-24 10:30|"}},
+    {"os2_file_without_attribute", 6003, "       512                 01-02-104  09:05  new.cmd",
+     {"F|new.cmd|file|512|2004-01-02 09:05|"}},
+    {"os2_date_without_name", 6003, "         0           DIR   04-23-103  10:43", {}},
+    // DOS / IIS.
+    {"iis_time_without_name", 6016, "12-24-94  10:30AM       <DIR>", {}},
+    {"iis_file_without_name", 6016, "12-24-94  10:30AM            1234", {}},
+    {"iis_blank_before_pm", 6016, "12-24-94  10:30 PM  1234 late.txt", {"F|late.txt|file|1234|1994-12-24 22:30|"}},
+    {"iis_directory_blank_before_am", 6016, "12-24-2004  09:15 AM  <DIR>  Old Stuff",
+     {"D|Old Stuff|dir|?|2004-12-24 09:15|"}},
+    // VMS and VM/CMS.
+    {"vms_disk_heading", 6011, "DISK$USER:[ANONYMOUS]", {}},
+    {"vms_bare_name_with_version", 6011, "NAME.EXT;1", {"F|NAME.EXT;1|file|?|?|"}},
+    {"vms_bare_directory", 6012, "NAME.DIR;1", {"D|NAME|dir|?|?|"}},
+    {"vms_unknown_size", 6011, "SECRET.DAT;2      ******  24-DEC-1994 10:30", {"F|SECRET.DAT;2|file|?|?|"}},
+    {"vm_cms_heading", 6004, "Filename FileType  Fm Format Lrecl  Records   Blocks  Date      Time", {}},
+    {"vm_cms_heading_upper_case", 6004, "FILENAME FILETYPE  FM FORMAT LRECL  RECORDS   BLOCKS", {}},
+};
+
 class ListingRecordTest : public ListingTest, public ::testing::WithParamInterface<Row> {};
 
 // With information shown or not, the records are the same.
@@ -133,6 +246,8 @@ TEST_P(ListingRecordTest, EveryItemReadsBackAsItsRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ListingRecordTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, ListingRecordTest, ::testing::ValuesIn(kShapeRows),
                          [](const ::testing::TestParamInfo<Row>& p) { return std::string(p.param.name); });
 
 // The list shows what it always showed; the record keeps the name whole.
