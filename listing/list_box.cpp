@@ -55,7 +55,8 @@ int ListBox::addEntry(std::string_view text, const DirEntry& entry) {
   if (records_.size() < arrival) records_.resize(arrival);
   Record& r = records_.emplace_back();
   r.nameLength = static_cast<uint32_t>(entry.name.size());
-  r.nameInText = text.starts_with(entry.name);
+  // Most often the text is the name itself: no comparison needed then.
+  r.nameInText = (text.data() == entry.name.data() && text.size() >= entry.name.size()) || text.starts_with(entry.name);
   if (r.nameInText) {
     r.nameStart = static_cast<uint32_t>(chars_.size());
   } else {

@@ -112,9 +112,15 @@ int MonthNumber(std::string_view t) {
   static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                             "jul", "aug", "sep", "oct", "nov", "dec"};
   if (t.size() != 3) return 0;
-  char a = LowerCase(t[0]), b = LowerCase(t[1]), c = LowerCase(t[2]);
-  for (int i = 0; i < 12; ++i)
-    if (c == kMonths[i][2] && b == kMonths[i][1] && a == kMonths[i][0]) return i + 1;
+  // The three letters as one number, compared with the twelve at once.
+  const uint32_t key = static_cast<uint32_t>(static_cast<unsigned char>(LowerCase(t[0]))) << 16 |
+                       static_cast<uint32_t>(static_cast<unsigned char>(LowerCase(t[1]))) << 8 |
+                       static_cast<unsigned char>(LowerCase(t[2]));
+  for (int i = 0; i < 12; ++i) {
+    const uint32_t month = static_cast<uint32_t>(kMonths[i][0]) << 16 | static_cast<uint32_t>(kMonths[i][1]) << 8 |
+                           static_cast<uint32_t>(kMonths[i][2]);
+    if (key == month) return i + 1;
+  }
   return 0;
 }
 

@@ -158,9 +158,44 @@ void MvsKnetRule(char* line, std::size_t length, uint16_t hostType) {
     AddRemoteFile(name, rest);
 }
 
+namespace {
+
+// The AS/400 object lines besides members: owner, size, date, time, then
+// the type and the name. Libraries and directories are directories; a
+// stream file named by its path shows its last part.
+bool As400Object(char* line) {
+  struct ObjectType {
+    const char* field;
+    bool directory;
+  };
+  static constexpr ObjectType kTypes[] = {{" *DIR ", true}, {" *LIB ", true}, {" *STMF ", false}};
+  for (const ObjectType& type : kTypes) {
+    char* at = std::strstr(line, type.field);
+    if (!at) continue;
+    char* name = at + std::strlen(type.field);
+    while (*name == ' ') ++name;
+    if (*name == '\0') return true;
+    bool slash = RemoveTrailingSlash(name);
+    if (!type.directory) {
+      if (char* last = std::strrchr(name, '/')) name = last + 1;
+    }
+    if (type.directory || slash)
+      AddRemoteDir(name);
+    else
+      AddRemoteFile(name, nullptr);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void As400Rule(char* line, std::size_t length, uint16_t hostType) {
   char* member = std::strstr(line, "*MEM");
-  if (!member) return;
+  if (!member) {
+    As400Object(line);
+    return;
+  }
   *member = '\0';
   AddRemoteFile(LastWord(line), nullptr);
 }

@@ -215,6 +215,14 @@ const std::vector<Row> kShapeRows = {
     {"iis_blank_before_pm", 6016, "12-24-94  10:30 PM  1234 late.txt", {"F|late.txt|file|1234|1994-12-24 22:30|"}},
     {"iis_directory_blank_before_am", 6016, "12-24-2004  09:15 AM  <DIR>  Old Stuff",
      {"D|Old Stuff|dir|?|2004-12-24 09:15|"}},
+    // AS/400 objects besides members, dates in any order.
+    {"as400_directory", 6017, "QSYS          8192 12/24/94 10:30:00 *DIR       docs/", {"D|docs|dir|?|?|"}},
+    {"as400_library", 6017, "QSYS         20480 24/12/94 10:30:00 *LIB       MYLIB", {"D|MYLIB|dir|?|?|"}},
+    {"as400_stream_file_path", 6017, "QPGMR        1234 94/12/24 10:30:00 *STMF      /home/qpgmr/report one.txt",
+     {"F|report one.txt|file|?|?|"}},
+    {"as400_stream_file_dotted_date", 6017, "QPGMR          12 24.12.94 10:30:00 *STMF      notes.txt",
+     {"F|notes.txt|file|?|?|"}},
+    {"as400_type_without_name", 6017, "QSYS          8192 12/24/94 10:30:00 *DIR", {}},
     // VMS and VM/CMS.
     {"vms_disk_heading", 6011, "DISK$USER:[ANONYMOUS]", {}},
     {"vms_bare_name_with_version", 6011, "NAME.EXT;1", {"F|NAME.EXT;1|file|?|?|"}},
