@@ -195,25 +195,56 @@ void OnReplyTimer() {
   }
 }
 
+bool RememberServerAddress(SOCKET controlSocket) {
+  winsock::SockAddr server;
+  if (winsock::getpeername(controlSocket, &server) != 0) {
+    ReportSocketError("getpeername", WSAGetLastError());
+    return false;
+  }
+  control.serverAddress = server;
+  control.dataPeerAddress = server;
+  control.dataPeerAddress.setPort(20);
+  return true;
+}
+
+SOCKET ConnectToAddress(const winsock::SockAddr& to, const char* host, int protocol) {
+  SOCKET s = winsock::socket(to.family(), winsock::SOCK_STREAM_, protocol);
+  if (s < 0) {
+    LogPrintf("can't create socket - %s", WinsockErrorText(WSAGetLastError()).c_str());
+    return -1;
+  }
+  // The number of a dead connection's socket, given out again: that one is gone.
+  if (s == control.lostSocket) ClearConnectionLost();
+  std::string shown = to.host();
+  LogPrintf("connecting to %s ...", shown.c_str());
+  if (winsock::connect(s, to) != 0) {
+    LogPrintf("can't connect to %s - %s", host, WinsockErrorText(WSAGetLastError()).c_str());
+    winsock::closesocket(s);
+    return -1;
+  }
+  LogPrintf("Connected to %s port %u", shown.c_str(), static_cast<unsigned>(to.port()));
+  return s;
+}
+
 SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol) {
   LogLine("- -");
-  control.serverAddress = SockAddrIn{};
-  control.serverAddress.family = AF_INET_;
-  control.serverAddress.port = htons(port);
-
-  uint32_t addr = INADDR_NONE_;
+  // Numbers are never looked up by name: a dotted IPv4 address, or an IPv6
+  // one (the only hosts with a colon).
+  std::vector<winsock::SockAddr> addresses;
   if (isDottedAddress(host)) {
-    addr = winsock::inet_addr(host);
-  } else if (auto found = winsock::gethostbyname(host)) {
-    addr = found->front();
-  } else {
-    addr = winsock::inet_addr(host);
+    if (uint32_t addr = winsock::inet_addr(host); addr != INADDR_NONE_)
+      addresses.push_back(SockAddrIn{AF_INET_, htons(port), addr});
+  } else if (auto numeric = std::strchr(host, ':') ? winsock::SockAddr::FromNumeric(host, port) : std::nullopt) {
+    addresses.push_back(*numeric);
+  } else if (auto found = winsock::LookUpHost(host, port)) {
+    addresses = *found;
+  } else if (uint32_t addr = winsock::inet_addr(host); addr != INADDR_NONE_) {
+    addresses.push_back(SockAddrIn{AF_INET_, htons(port), addr});
   }
-  if (addr == INADDR_NONE_) {
+  if (addresses.empty()) {
     LogPrintf("can't get \"%s\" host entry", host);
     return -1;
   }
-  control.serverAddress.addr = addr;
 
   int proto = winsock::getprotobyname(protocol);
   if (proto < 0) {
@@ -223,26 +254,16 @@ SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol) {
     }
     proto = 6;
   }
-  int type = std::strcmp(protocol, "udp") == 0 ? winsock::SOCK_DGRAM_ : winsock::SOCK_STREAM_;
-  SOCKET s = winsock::socket(AF_INET_, type, proto);
-  if (s < 0) {
-    LogPrintf("can't create socket - %s", WinsockErrorText(WSAGetLastError()).c_str());
-    return -1;
+  for (const winsock::SockAddr& to : addresses) {
+    SOCKET s = ConnectToAddress(to, host, proto);
+    if (s == -1) continue;
+    if (!RememberServerAddress(s)) {
+      winsock::closesocket(s);
+      return -1;
+    }
+    return s;
   }
-  // The number of a dead connection's socket, given out again: that one is gone.
-  if (s == control.lostSocket) ClearConnectionLost();
-  control.dataPeerAddress = control.serverAddress;
-  control.dataPeerAddress.port = htons(20);
-
-  std::string dotted = winsock::inet_ntoa(control.serverAddress.addr);
-  LogPrintf("connecting to %s ...", dotted.c_str());
-  if (winsock::connect(s, control.serverAddress) != 0) {
-    LogPrintf("can't connect to %s - %s", host, WinsockErrorText(WSAGetLastError()).c_str());
-    winsock::closesocket(s);
-    return -1;
-  }
-  LogPrintf("Connected to %s port %u", dotted.c_str(), static_cast<unsigned>(port));
-  return s;
+  return -1;
 }
 
 int SendAll(SOCKET s, const char* bytes, int length) {

@@ -48,9 +48,12 @@ struct ControlConnection {
   char* pending = nullptr;  // next unread byte of pendingInput; nullptr when empty
   uint16_t replyDepth = 0;
   uint16_t greetingMode = 0;
-  winsock::SockAddrIn serverAddress;
-  winsock::SockAddrIn dataPeerAddress;
-  winsock::SockAddrIn localAddress;
+  // The server as the control connection reaches it (its peer address), the
+  // peer of the last data connection, and the local end of the control
+  // connection (then of the listener).
+  winsock::SockAddr serverAddress;
+  winsock::SockAddr dataPeerAddress;
+  winsock::SockAddr localAddress;
   uint16_t timeoutTicks = 0;
   // The representation type last sent with TYPE: 'A', 'I' or 'L'. A new
   // control connection is in type A, so the logon sets 'A' every time it
@@ -121,7 +124,17 @@ void WrapControlChannel(SOCKET s,
 // factory.
 void HoldDataChannel(SOCKET s);
 
+// The control connection's connect: each address of the host in turn until
+// one connects; the session then remembers its server's address. The
+// socket, or -1.
 SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol);
+// A new stream socket connected to `to` (`host` names it in the failure
+// line); nothing of the session changes. The socket, or -1.
+SOCKET ConnectToAddress(const winsock::SockAddr& to, const char* host, int protocol = 6);
+// The server's address, from the control connection's peer, kept in
+// serverAddress (and dataPeerAddress, port 20, until a data connection
+// comes). False, logged, when the socket has none.
+bool RememberServerAddress(SOCKET controlSocket);
 int SendAll(SOCKET s, const char* bytes, int length);
 int SendCommandLine(SOCKET s, std::string& command);
 int ReadReplyLine(SOCKET s);

@@ -93,8 +93,8 @@ SOCKET openControlConnection(SessionProfile& profile, const std::string& host) {
     CloseSocketLogged(s);
     return -1;
   }
-  LogPrintf("[%u] from %s port %u", static_cast<unsigned>(s), winsock::inet_ntoa(c.localAddress.addr).c_str(),
-            static_cast<unsigned>(ntohs(c.localAddress.port)));
+  LogPrintf("[%u] from %s port %u", static_cast<unsigned>(s), c.localAddress.host().c_str(),
+            static_cast<unsigned>(c.localAddress.port()));
   control.lastTypeSent = 'A';
 
   // Only the firewall's own greeting is read through a firewall: it says

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/blocking_wait.h"
@@ -28,16 +29,25 @@ int fail(int code) {
 
 int failErrno() { return fail(WinsockErrorFromErrno(errno)); }
 
-sockaddr_in toPosix(const SockAddrIn& a) {
-  sockaddr_in s{};
-  s.sin_family = AF_INET;
-  s.sin_port = a.port;
-  s.sin_addr.s_addr = a.addr;
-  return s;
+// The IPv4 form of an address, when it has one (an IPv4-mapped IPv6 address
+// has); the peer checks compare hosts in this form.
+std::optional<in_addr> ipv4Of(const sockaddr_storage& s) {
+  if (s.ss_family == AF_INET) return reinterpret_cast<const sockaddr_in&>(s).sin_addr;
+  if (s.ss_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6&>(s).sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a)) {
+      in_addr v4{};
+      std::memcpy(&v4, a.s6_addr + 12, 4);
+      return v4;
+    }
+  }
+  return std::nullopt;
 }
 
-SockAddrIn fromPosix(const sockaddr_in& s) {
-  return SockAddrIn{AF_INET_, s.sin_port, s.sin_addr.s_addr};
+SockAddrIn toSockAddrIn(const SockAddr& a) {
+  auto v4 = ipv4Of(a.storage());
+  if (!v4) return SockAddrIn{};
+  return SockAddrIn{AF_INET_, htons(a.port()), v4->s_addr};
 }
 
 // Waits for the descriptor through the installed blocking wait. WinSock 1.1
@@ -107,16 +117,17 @@ int WSAGetLastError() { return lastError; }
 void WSASetLastError(int code) { lastError = code; }
 
 SOCKET socket(int family, int type, int protocol) {
-  if (family != AF_INET_) return fail(WSAEAFNOSUPPORT);
+  if (family != AF_INET_ && family != AF_INET6_) return fail(WSAEAFNOSUPPORT);
   int posixType = type == SOCK_DGRAM_ ? SOCK_DGRAM : SOCK_STREAM;
-  int fd = ::socket(AF_INET, posixType | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+  int fd = ::socket(family == AF_INET6_ ? AF_INET6 : AF_INET, posixType | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
   if (fd < 0) return failErrno();
   return fd;
 }
 
-int connect(SOCKET s, const SockAddrIn& to) {
-  sockaddr_in a = toPosix(to);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return 0;
+int connect(SOCKET s, const SockAddrIn& to) { return connect(s, SockAddr(to)); }
+
+int connect(SOCKET s, const SockAddr& to) {
+  if (::connect(s, to.data(), to.size()) == 0) return 0;
   if (errno != EINPROGRESS) return failErrno();
   if (blockOn(s, WaitFor::Write) != 0) return SOCKET_ERROR;
   int err = 0;
@@ -126,9 +137,10 @@ int connect(SOCKET s, const SockAddrIn& to) {
   return 0;
 }
 
-int bind(SOCKET s, const SockAddrIn& local) {
-  sockaddr_in a = toPosix(local);
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return failErrno();
+int bind(SOCKET s, const SockAddrIn& local) { return bind(s, SockAddr(local)); }
+
+int bind(SOCKET s, const SockAddr& local) {
+  if (::bind(s, local.data(), local.size()) != 0) return failErrno();
   return 0;
 }
 
@@ -138,12 +150,19 @@ int listen(SOCKET s, int backlog) {
 }
 
 SOCKET accept(SOCKET s, SockAddrIn* peer) {
+  SockAddr a;
+  SOCKET fd = accept(s, &a);
+  if (fd >= 0 && peer) *peer = toSockAddrIn(a);
+  return fd;
+}
+
+SOCKET accept(SOCKET s, SockAddr* peer) {
   for (;;) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    int fd = ::accept4(s, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    SockAddr a;
+    socklen_t len = sizeof(sockaddr_storage);
+    int fd = ::accept4(s, a.data(), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      if (peer) *peer = fromPosix(a);
+      if (peer) *peer = a;
       return fd;
     }
     if (errno == EINTR) continue;
@@ -178,19 +197,29 @@ int closesocket(SOCKET s) {
   return 0;
 }
 
+int getsockname(SOCKET s, SockAddr* local) {
+  socklen_t len = sizeof(sockaddr_storage);
+  if (::getsockname(s, local->data(), &len) != 0) return failErrno();
+  return 0;
+}
+
+int getpeername(SOCKET s, SockAddr* peer) {
+  socklen_t len = sizeof(sockaddr_storage);
+  if (::getpeername(s, peer->data(), &len) != 0) return failErrno();
+  return 0;
+}
+
 int getsockname(SOCKET s, SockAddrIn* local) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) return failErrno();
-  *local = fromPosix(a);
+  SockAddr a;
+  if (getsockname(s, &a) != 0) return SOCKET_ERROR;
+  *local = toSockAddrIn(a);
   return 0;
 }
 
 int getpeername(SOCKET s, SockAddrIn* peer) {
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (::getpeername(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) return failErrno();
-  *peer = fromPosix(a);
+  SockAddr a;
+  if (getpeername(s, &a) != 0) return SOCKET_ERROR;
+  *peer = toSockAddrIn(a);
   return 0;
 }
 
@@ -220,31 +249,124 @@ std::string inet_ntoa(uint32_t addr) {
   return text;
 }
 
-std::optional<std::vector<uint32_t>> gethostbyname(const char* name) {
-  if (resolver) {
-    auto found = resolver(name);
-    if (!found) lastError = WSAHOST_NOT_FOUND;
-    return found;
-  }
+namespace {
+
+int lookUpError(int rc) {
+  return rc == EAI_AGAIN ? WSATRY_AGAIN : rc == EAI_FAIL ? WSANO_RECOVERY : rc == EAI_NODATA ? WSANO_DATA
+                                                                                           : WSAHOST_NOT_FOUND;
+}
+
+std::optional<std::vector<SockAddr>> systemLookUp(const char* name, int family, uint16_t port) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   int rc = ::getaddrinfo(name, nullptr, &hints, &list);
   if (rc != 0) {
-    lastError = rc == EAI_AGAIN ? WSATRY_AGAIN : rc == EAI_FAIL ? WSANO_RECOVERY
-                : rc == EAI_NODATA ? WSANO_DATA : WSAHOST_NOT_FOUND;
+    lastError = lookUpError(rc);
     return std::nullopt;
   }
-  std::vector<uint32_t> addrs;
-  for (addrinfo* p = list; p; p = p->ai_next)
-    addrs.push_back(reinterpret_cast<sockaddr_in*>(p->ai_addr)->sin_addr.s_addr);
+  std::vector<SockAddr> addrs;
+  for (addrinfo* p = list; p; p = p->ai_next) {
+    if (p->ai_family != AF_INET && p->ai_family != AF_INET6) continue;
+    SockAddr a;
+    std::memcpy(a.data(), p->ai_addr, std::min<size_t>(p->ai_addrlen, sizeof(sockaddr_storage)));
+    a.setPort(port);
+    addrs.push_back(a);
+  }
   ::freeaddrinfo(list);
   if (addrs.empty()) {
     lastError = WSANO_DATA;
     return std::nullopt;
   }
   return addrs;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> gethostbyname(const char* name) {
+  if (resolver) {
+    auto found = resolver(name);
+    if (!found) lastError = WSAHOST_NOT_FOUND;
+    return found;
+  }
+  auto found = systemLookUp(name, AF_INET, 0);
+  if (!found) return std::nullopt;
+  std::vector<uint32_t> addrs;
+  for (const SockAddr& a : *found) addrs.push_back(toSockAddrIn(a).addr);
+  return addrs;
+}
+
+std::optional<std::vector<SockAddr>> LookUpHost(const char* name, uint16_t port) {
+  if (!resolver) return systemLookUp(name, AF_UNSPEC, port);
+  auto found = gethostbyname(name);
+  if (!found) return std::nullopt;
+  std::vector<SockAddr> addrs;
+  for (uint32_t addr : *found) addrs.push_back(SockAddrIn{AF_INET_, htons(port), addr});
+  return addrs;
+}
+
+SockAddr::SockAddr(const SockAddrIn& v4) {
+  if (v4.family == 0 && v4.port == 0 && v4.addr == 0) return;
+  auto& a = reinterpret_cast<sockaddr_in&>(storage_);
+  a.sin_family = AF_INET;
+  a.sin_port = v4.port;
+  a.sin_addr.s_addr = v4.addr;
+}
+
+std::optional<SockAddr> SockAddr::FromNumeric(const char* host, uint16_t port) {
+  if (host == nullptr || *host == '\0') return std::nullopt;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &list) != 0) return std::nullopt;
+  SockAddr a;
+  std::memcpy(a.data(), list->ai_addr, std::min<size_t>(list->ai_addrlen, sizeof(sockaddr_storage)));
+  ::freeaddrinfo(list);
+  a.setPort(port);
+  return a;
+}
+
+uint16_t SockAddr::port() const {
+  if (family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(storage_).sin_port);
+  if (family() == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(storage_).sin6_port);
+  return 0;
+}
+
+void SockAddr::setPort(uint16_t port) {
+  if (family() == AF_INET) reinterpret_cast<sockaddr_in&>(storage_).sin_port = htons(port);
+  if (family() == AF_INET6) reinterpret_cast<sockaddr_in6&>(storage_).sin6_port = htons(port);
+}
+
+std::string SockAddr::host() const {
+  if (auto v4 = ipv4Of(storage_)) return inet_ntoa(v4->s_addr);
+  if (family() != AF_INET6) return "0.0.0.0";
+  char text[NI_MAXHOST] = {};
+  if (::getnameinfo(data(), size(), text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) return "?";
+  return text;
+}
+
+bool SockAddr::hasIpv4() const { return ipv4Of(storage_).has_value(); }
+
+bool SockAddr::sameHost(const SockAddr& other) const {
+  auto mine = ipv4Of(storage_), theirs = ipv4Of(other.storage_);
+  if (mine || theirs) return mine && theirs && mine->s_addr == theirs->s_addr;
+  if (family() != AF_INET6 || other.family() != AF_INET6) return family() == other.family();
+  const auto& a = reinterpret_cast<const sockaddr_in6&>(storage_);
+  const auto& b = reinterpret_cast<const sockaddr_in6&>(other.storage_);
+  return std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0 && a.sin6_scope_id == b.sin6_scope_id;
+}
+
+bool SockAddr::operator==(const SockAddr& other) const {
+  return family() == other.family() && port() == other.port() && sameHost(other);
+}
+
+socklen_t SockAddr::size() const {
+  if (family() == AF_INET) return sizeof(sockaddr_in);
+  if (family() == AF_INET6) return sizeof(sockaddr_in6);
+  return sizeof(sockaddr_storage);
 }
 
 int getprotobyname(const char* name) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <arpa/inet.h>  // htons and ntohs, as WinSock has them
+#include <sys/socket.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +21,7 @@ constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 
 constexpr int AF_INET_ = 2;
+constexpr int AF_INET6_ = 10;
 constexpr int SOCK_STREAM_ = 1;
 constexpr int SOCK_DGRAM_ = 2;
 constexpr uint32_t INADDR_NONE_ = 0xFFFFFFFFu;
@@ -76,6 +79,38 @@ struct SockAddrIn {
   bool operator==(const SockAddrIn&) const = default;
 };
 
+// A socket address of either family (IPv4 or IPv6), as the system holds it.
+// An IPv4 SockAddrIn converts to it.
+class SockAddr {
+ public:
+  SockAddr() = default;
+  SockAddr(const SockAddrIn& v4);  // NOLINT: every IPv4 address is one
+  // A numeric host ("10.0.0.1", "::1", "fe80::1%eth0") and a port in host
+  // order; nothing for any other text. No name is looked up.
+  static std::optional<SockAddr> FromNumeric(const char* host, uint16_t port);
+
+  int family() const { return storage_.ss_family; }  // AF_INET_, AF_INET6_ or 0 when empty
+  uint16_t port() const;                             // host order
+  void setPort(uint16_t port);                       // host order
+  // The host as numbers: "10.0.0.1", "::1"; an IPv4-mapped IPv6 address
+  // shows as its IPv4 form.
+  std::string host() const;
+  // An IPv4 address, or an IPv6 one that is an IPv4 address mapped.
+  bool hasIpv4() const;
+  // The same machine: the same family-less address, so an IPv4 peer and its
+  // IPv4-mapped IPv6 form are one host; the ports are not compared.
+  bool sameHost(const SockAddr& other) const;
+  bool operator==(const SockAddr& other) const;
+
+  const sockaddr* data() const { return reinterpret_cast<const sockaddr*>(&storage_); }
+  sockaddr* data() { return reinterpret_cast<sockaddr*>(&storage_); }
+  socklen_t size() const;
+  const sockaddr_storage& storage() const { return storage_; }
+
+ private:
+  sockaddr_storage storage_{};
+};
+
 int WSAStartup();
 int WSACleanup();
 int WSAGetLastError();
@@ -92,6 +127,12 @@ int recv(SOCKET s, void* buffer, int length, int flags = 0);
 int closesocket(SOCKET s);
 int getsockname(SOCKET s, SockAddrIn* local);
 int getpeername(SOCKET s, SockAddrIn* peer);
+int connect(SOCKET s, const SockAddr& to);
+int bind(SOCKET s, const SockAddr& local);
+SOCKET accept(SOCKET s, SockAddr* peer);
+inline SOCKET accept(SOCKET s, std::nullptr_t) { return accept(s, static_cast<SockAddr*>(nullptr)); }
+int getsockname(SOCKET s, SockAddr* local);
+int getpeername(SOCKET s, SockAddr* peer);
 int setReuseAddress(SOCKET s, bool on);
 // Urgent data stays in the stream, where the reply reader sees it as text.
 int setOobInline(SOCKET s, bool on);
@@ -100,9 +141,12 @@ uint32_t inet_addr(const char* dotted);   // INADDR_NONE_ when not a dotted addr
 std::string inet_ntoa(uint32_t addr);     // network order in, "a.b.c.d" out
 // The first IPv4 addresses of a host name, or nothing (WSAGetLastError tells why).
 std::optional<std::vector<uint32_t>> gethostbyname(const char* name);
+// Every address of a host name, both families, in the order the system gives
+// (getaddrinfo), each with `port`; or nothing (WSAGetLastError tells why).
+std::optional<std::vector<SockAddr>> LookUpHost(const char* name, uint16_t port);
 int getprotobyname(const char* name);     // protocol number, or -1
 
-// Tests replace the name look-up to see whether it is asked at all.
+// Tests replace the name look-up (of both calls) to see whether it is asked at all.
 using HostResolver = std::function<std::optional<std::vector<uint32_t>>(const char* name)>;
 void SetHostResolver(HostResolver resolver);  // empty restores the system's
 // Back to the start: no error, no call waiting or cancelled, the system's resolver.

@@ -1,19 +1,21 @@
 #include "transfer/data_connection.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "core/message_log.h"
 #include "ftp/remote_commands.h"
 #include "platform/timer_service.h"
 #include "transfer/data_transfer.h"
 
+using winsock::SockAddr;
 using winsock::SockAddrIn;
 using winsock::WSAGetLastError;
 
 namespace {
 
-std::string dotted(const SockAddrIn& a) { return winsock::inet_ntoa(a.addr); }
-unsigned portOf(const SockAddrIn& a) { return ntohs(a.port); }
+std::string dotted(const SockAddr& a) { return a.host(); }
+unsigned portOf(const SockAddr& a) { return a.port(); }
 
 // The four bytes of an address in network order, as they go into PORT.
 void addressBytes(uint32_t addr, unsigned bytes[4]) {
@@ -25,10 +27,16 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The server end of the control connection; the data connection must go to
 // (or come from) the same machine.
-bool serverOfControl(SOCKET controlSocket, SockAddrIn* server) {
-  if (winsock::getpeername(controlSocket, server) == 0) return true;
-  ReportSocketError("getpeername", WSAGetLastError());
-  return false;
+bool serverOfControl(SOCKET controlSocket, SockAddr* server) {
+  if (!RememberServerAddress(controlSocket)) return false;
+  *server = control.serverAddress;
+  return true;
+}
+
+// PORT can name only an IPv4 address.
+bool controlIsIpv6(SOCKET controlSocket) {
+  SockAddr end;
+  return winsock::getsockname(controlSocket, &end) == 0 && end.family() == winsock::AF_INET6_ && !end.hasIpv4();
 }
 
 }  // namespace
@@ -76,6 +84,10 @@ PasvAddress ParsePasvReply(std::string_view line) {
 }
 
 SOCKET OpenPortListener(SOCKET controlSocket) {
+  if (controlIsIpv6(controlSocket)) {
+    LogLine("PORT needs an IPv4 control connection, this one is IPv6: no active data connection");
+    return -1;
+  }
   SOCKET s = winsock::socket(winsock::AF_INET_, winsock::SOCK_STREAM_, 6);
   if (s == -1) {
     LogPrintf("failed to create socket: %s", WinsockErrorText(WSAGetLastError()).c_str());
@@ -106,9 +118,11 @@ SOCKET OpenPortListener(SOCKET controlSocket) {
     ReportSocketError("getsockname", WSAGetLastError());
     controlEnd = SockAddrIn{};
   }
+  SockAddrIn listener;
+  winsock::getsockname(s, &listener);
   unsigned bytes[4];
   addressBytes(controlEnd.addr, bytes);
-  if (bytes[0] == 0) addressBytes(control.localAddress.addr, bytes);
+  if (bytes[0] == 0) addressBytes(listener.addr, bytes);
   unsigned port = portOf(control.localAddress);
   if (FtpCommand(controlSocket, "PORT %u,%u,%u,%u,%u,%u", bytes[0], bytes[1], bytes[2], bytes[3], port >> 8,
                  port & 0xFF) != 2)
@@ -124,7 +138,7 @@ int AcceptDataConnection(bool* userCancelled) {
   // control connection meanwhile.
   BusyScope busy;
   if (userCancelled) *userCancelled = false;
-  SockAddrIn server;
+  SockAddr server;
   if (!serverOfControl(control.controlSocket, &server)) {
     control.listenSocket = CloseSocketLogged(control.listenSocket);
     return 0;
@@ -134,7 +148,7 @@ int AcceptDataConnection(bool* userCancelled) {
   SOCKET s = -1;
   for (;;) {
     s = winsock::accept(control.listenSocket, &control.dataPeerAddress);
-    if (s == -1 || control.dataPeerAddress.addr == server.addr) break;
+    if (s == -1 || control.dataPeerAddress.sameHost(server)) break;
     // Someone else got to the port first: a stranger must not feed or read
     // the file. The timer keeps running, so the wait still ends in time.
     LogPrintf("[%u] data connection from %s port %u refused: not the server %s", static_cast<unsigned>(s),
@@ -175,28 +189,31 @@ SOCKET ConnectPassive(SOCKET controlSocket) {
   // itself: a reply naming another machine would make us connect wherever
   // the server (or whoever forged the reply) wants.
   std::string host = a.host;
-  SockAddrIn server;
+  SockAddr server;
   if (!serverOfControl(controlSocket, &server)) return -1;
-  if (winsock::inet_addr(a.host.c_str()) != server.addr) {
+  std::optional<SockAddr> named = SockAddr::FromNumeric(a.host.c_str(), a.port);
+  if (!named || named->family() != winsock::AF_INET_ || !named->sameHost(server)) {
     host = dotted(server);
     LogPrintf("passive address %s is not the server's, using %s", a.host.c_str(), host.c_str());
   }
 
   LogPrintf("connecting to %s:%u", host.c_str(), static_cast<unsigned>(a.port));
+  SockAddr to = server;
+  to.setPort(a.port);
   SOCKET s;
   {
     BusyScope busy;
     // A data port that swallows the connection attempt ends like a stalled
     // data connection; the active way is then tried, as for any failure.
     DataStallWatch watch(DataStallWatch::SessionLimitMs(), "no data connection within %u secs");
-    s = ConnectToHost(host.c_str(), a.port, "tcp");
+    LogLine("- -");
+    s = ConnectToAddress(to, host.c_str());
   }
   if (s == -1) {
     ReportSocketError("connect", WSAGetLastError());
     return -1;
   }
   HoldDataChannel(s);
-  LogPrintf("[%u] connect to %s port %u", static_cast<unsigned>(s), dotted(control.serverAddress).c_str(),
-            portOf(control.serverAddress));
+  LogPrintf("[%u] connect to %s port %u", static_cast<unsigned>(s), dotted(to).c_str(), portOf(to));
   return s;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
@@ -134,60 +135,97 @@ char TransferTypeFor(const DataTransferRequest& request, std::string_view name) 
   return request.quiet || !request.autoType ? request.type : TransferTypeFor(name, request.type);
 }
 
-void RunDataTransfer(SOCKET controlSocket, DataTransferRequest& request, const TransferSide& side,
-                     DataTransferResult& result) {
-  ControlConnection& c = control;
-  if (currentProfile.passive) {
-    c.dataSocket = ConnectPassive(controlSocket);
-    if (c.dataSocket != -1) {
-      if (int sent = side.sendCommand(controlSocket, request, false); sent != 1) {
-        c.dataSocket = CloseSocketLogged(c.dataSocket);
-        SoundTransferWarning(request.quiet);
-        CommandRefused(sent, result);
-        return;
-      }
-      if (!side.runLoop(c.dataSocket, request, result))
-        result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
-      c.dataSocket = CloseSocketLogged(c.dataSocket);
-      ReadCompletion(controlSocket, result);
-      return;
-    }
-    // A cancel (or a control connection that broke) during PASV ends the
-    // transfer here; only a server that cannot do PASV gets the active way.
-    if (c.cancelFlag) {
-      SoundTransferWarning(request.quiet);
-      result.fail(TransferOutcome::Cancelled, NewestLogLine());
-      return;
-    }
-  }
+namespace {
 
-  c.listenSocket = OpenPortListener(controlSocket);
+struct WayContext {
+  SOCKET controlSocket;
+  DataTransferRequest& request;
+  const TransferSide& side;
+  DataTransferResult& result;
+};
+
+// One way of making the data connection: true when it ended the transfer
+// (the result says how), false when it could not be taken and the next way
+// is tried.
+using Way = bool (*)(const WayContext&);
+
+bool passiveWay(const WayContext& x) {
+  ControlConnection& c = control;
+  c.dataSocket = ConnectPassive(x.controlSocket);
+  if (c.dataSocket != -1) {
+    if (int sent = x.side.sendCommand(x.controlSocket, x.request, false); sent != 1) {
+      c.dataSocket = CloseSocketLogged(c.dataSocket);
+      SoundTransferWarning(x.request.quiet);
+      CommandRefused(sent, x.result);
+      return true;
+    }
+    if (!x.side.runLoop(c.dataSocket, x.request, x.result))
+      x.result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
+    c.dataSocket = CloseSocketLogged(c.dataSocket);
+    ReadCompletion(x.controlSocket, x.result);
+    return true;
+  }
+  // A cancel (or a control connection that broke) during PASV ends the
+  // transfer here; only a server that cannot do PASV gets the next way.
+  if (c.cancelFlag) {
+    SoundTransferWarning(x.request.quiet);
+    x.result.fail(TransferOutcome::Cancelled, NewestLogLine());
+    return true;
+  }
+  return false;
+}
+
+// The last way: its failure ends the transfer.
+bool activeWay(const WayContext& x) {
+  ControlConnection& c = control;
+  c.listenSocket = OpenPortListener(x.controlSocket);
   int sent = 0;
-  if (c.listenSocket != -1 && (sent = side.sendCommand(controlSocket, request, true)) == 1) {
+  if (c.listenSocket != -1 && (sent = x.side.sendCommand(x.controlSocket, x.request, true)) == 1) {
     bool userCancelled = false;
     if (!AcceptDataConnection(&userCancelled)) {
       // The server has started the transfer and will answer it; reading
       // that answer keeps the next command's reply in step. It gets the
       // tick the accept left over, so both waits last one time-out; after
       // the user's cancel nobody waits for it.
-      if (!userCancelled) ReadReplyWithin(controlSocket, kReplyTimerPeriodMs);
+      if (!userCancelled) ReadReplyWithin(x.controlSocket, kReplyTimerPeriodMs);
       // What the user is shown quotes the server's last line.
-      result.fail(userCancelled ? TransferOutcome::Cancelled : TransferOutcome::ConnectionFailed, control.replyLine);
-      return;
+      x.result.fail(userCancelled ? TransferOutcome::Cancelled : TransferOutcome::ConnectionFailed,
+                    control.replyLine);
+      return true;
     }
-    if (!side.runLoop(c.dataSocket, request, result))
-      result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
-    if (side.logActiveClose) LogPrintf("[%u] closing socket", static_cast<unsigned>(c.dataSocket));
+    if (!x.side.runLoop(c.dataSocket, x.request, x.result))
+      x.result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
+    if (x.side.logActiveClose) LogPrintf("[%u] closing socket", static_cast<unsigned>(c.dataSocket));
     c.dataSocket = CloseSocketLogged(c.dataSocket);
-    if (side.logActiveClose) LogPrintf("[%u] looking for completion line", static_cast<unsigned>(controlSocket));
-    ReadCompletion(controlSocket, result);
-    return;
+    if (x.side.logActiveClose)
+      LogPrintf("[%u] looking for completion line", static_cast<unsigned>(x.controlSocket));
+    ReadCompletion(x.controlSocket, x.result);
+    return true;
   }
   const bool noListener = c.listenSocket == -1;
   c.listenSocket = CloseSocketLogged(c.listenSocket);
-  SoundTransferWarning(request.quiet);
+  SoundTransferWarning(x.request.quiet);
   if (noListener)
-    result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
+    x.result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
   else
-    CommandRefused(sent, result);
+    CommandRefused(sent, x.result);
+  return true;
+}
+
+// The ways of making the data connection, tried in order until one ends the
+// transfer: with PASVMODE the passive way first; the active way is last.
+constexpr Way kPassiveFirst[] = {passiveWay, activeWay};
+constexpr Way kActiveOnly[] = {activeWay};
+
+}  // namespace
+
+void RunDataTransfer(SOCKET controlSocket, DataTransferRequest& request, const TransferSide& side,
+                     DataTransferResult& result) {
+  const WayContext context{controlSocket, request, side, result};
+  const std::span<const Way> ways =
+      currentProfile.passive ? std::span<const Way>(kPassiveFirst) : std::span<const Way>(kActiveOnly);
+  for (Way way : ways)
+    if (way(context)) return;
+  SoundTransferWarning(request.quiet);
+  result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());
 }

@@ -264,7 +264,7 @@ TEST_F(ControlConnectionWire, DottedAddressIsNeverLookedUpByName) {
   auto lines = logLines();
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 2), (Lines{"- -", "connecting to 127.0.0.1 ..."}));
   EXPECT_EQ(lines[2], "Connected to 127.0.0.1 port " + std::to_string(server.port()));
-  EXPECT_EQ(ntohs(control.dataPeerAddress.port), 20);
+  EXPECT_EQ(control.dataPeerAddress.port(), 20);
   winsock::closesocket(a);
   server.waitDone(500);
 
@@ -290,4 +290,26 @@ TEST(StripTrailingBlanks, RemovesSpacesTabsCrAndLfOnlyAtTheEnd) {
   char text[] = " a b \t\r\n ";
   StripTrailingBlanks(text);
   EXPECT_STREQ(text, " a b");
+}
+
+// An IPv6 literal is a host of its own family: no look-up, an IPv6 control
+// connection, and the server's address remembered from it.
+TEST_F(ControlConnectionWire, AnIpv6LiteralConnectsOverIpv6) {
+  winsock::SetHostResolver([](const char* name) -> std::optional<std::vector<uint32_t>> {
+    ADD_FAILURE() << "looked up " << name;
+    return std::nullopt;
+  });
+  winsock::PlainChannel listener(winsock::socket(winsock::AF_INET6_, winsock::SOCK_STREAM_, 6));
+  ASSERT_EQ(winsock::bind(listener.socket(), *winsock::SockAddr::FromNumeric("::1", 0)), 0);
+  ASSERT_EQ(winsock::listen(listener.socket(), 1), 0);
+  winsock::SockAddr bound;
+  winsock::getsockname(listener.socket(), &bound);
+
+  SOCKET s = ConnectToHost("::1", bound.port(), "tcp");
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(logLines(), (Lines{"- -", "connecting to ::1 ...", "Connected to ::1 port " + std::to_string(bound.port())}));
+  EXPECT_EQ(control.serverAddress, bound);
+  EXPECT_EQ(control.dataPeerAddress.host(), "::1");
+  EXPECT_EQ(control.dataPeerAddress.port(), 20);
+  winsock::closesocket(s);
 }

@@ -110,7 +110,7 @@ std::string ReadAllPlain(int fd) {
 
 class DataConnectionTest : public ScriptedServerTest {
  protected:
-  unsigned ListenerPort() const { return ntohs(control.localAddress.port); }
+  unsigned ListenerPort() const { return control.localAddress.port(); }
 };
 
 TEST_F(DataConnectionTest, PortAnnouncesTheControlConnectionsLocalAddress) {
@@ -141,7 +141,7 @@ TEST_F(DataConnectionTest, AcceptTakesTheServersConnection) {
   ASSERT_EQ(AcceptDataConnection(), 1);
   EXPECT_EQ(control.listenSocket, -1);
   ASSERT_NE(control.dataSocket, -1);
-  EXPECT_EQ(control.dataPeerAddress.addr, winsock::inet_addr("127.0.0.1"));
+  EXPECT_EQ(control.dataPeerAddress.host(), "127.0.0.1");
   EXPECT_FALSE(platform::Timers().isRunning(20));
   EXPECT_EQ(control.busyCount, 0);
   EXPECT_EQ(ReadAll(control.dataSocket), "hello");
@@ -195,6 +195,9 @@ TEST_F(DataConnectionTest, PassiveConnectsToThePortTheServerNames) {
   FtpCommand(control.controlSocket, "NOOP");
   EXPECT_EQ(ReadAll(s), "data");
   EXPECT_FALSE(LogHas("passive address .*"));
+  // The data port is the data connection's: the session's server stays the
+  // control connection's peer.
+  EXPECT_EQ(control.serverAddress.port(), server->port());
   ExpectLogInOrder({"PASV", "227 Entering Passive Mode .*", R"(connecting to 127\.0\.0\.1:\d+)",
                     R"(\[\d+\] connect to 127\.0\.0\.1 port \d+)"});
 }
@@ -245,3 +248,18 @@ TEST_F(DataConnectionTest, PassiveFailsOnARefusalABadReplyOrAFailedConnect) {
 }
 
 }  // namespace
+
+// PORT can only name an IPv4 address: over IPv6 the active way says why it
+// cannot be taken and sends nothing.
+TEST_F(DataConnectionTest, AnIpv6ControlConnectionOpensNoPortListener) {
+  winsock::PlainChannel listener(winsock::socket(winsock::AF_INET6_, winsock::SOCK_STREAM_, 6));
+  ASSERT_EQ(winsock::bind(listener.socket(), *winsock::SockAddr::FromNumeric("::1", 0)), 0);
+  ASSERT_EQ(winsock::listen(listener.socket(), 1), 0);
+  winsock::SockAddr bound;
+  winsock::getsockname(listener.socket(), &bound);
+  control.controlSocket = ConnectToHost("::1", bound.port(), "tcp");
+  ASSERT_NE(control.controlSocket, -1);
+
+  EXPECT_EQ(OpenPortListener(control.controlSocket), -1);
+  EXPECT_EQ(logLines().back(), "PORT needs an IPv4 control connection, this one is IPv6: no active data connection");
+}
