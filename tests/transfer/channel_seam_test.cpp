@@ -89,12 +89,12 @@ TEST_F(ChannelSeam, ControlAndDataBytesGoThroughTheSessionsChannels) {
   EXPECT_EQ(controlSeen.received, "200 ok\r\n");
 
   currentProfile.passive = 1;
-  std::string retr = "RETR a";
   const std::string local = dir + "/a";
-  EXPECT_EQ(ReceiveToFile(control.controlSocket, retr, local.c_str(), 'I'), 2);
+  DataTransferRequest retr(TransferDirection::Receive, "RETR a", local, 'I');
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, retr).replyClass, 2);
   currentProfile.passive = 0;
-  std::string stor = "STOR b";
-  EXPECT_EQ(SendFromFile(control.controlSocket, stor, local.c_str(), 'I'), 2);
+  DataTransferRequest stor(TransferDirection::Send, "STOR b", local, 'I');
+  EXPECT_EQ(SendFromFile(control.controlSocket, stor).replyClass, 2);
 
   ASSERT_EQ(dataSeen.size(), 2u);
   EXPECT_EQ(dataSeen[0]->received, file);
