@@ -129,8 +129,9 @@ EntryTime UnixTime(int month, std::string_view day, std::string_view timeOrYear)
   EntryTime t;
   t.month = static_cast<uint8_t>(month);
   t.day = static_cast<uint8_t>(SmallNumber(day));
-  std::size_t colon = timeOrYear.find(':');
-  if (colon == std::string_view::npos) {
+  // IsTimeOrYear accepted it: a year of four digits, or a time "H:MM", "HH:MM".
+  std::size_t colon = timeOrYear.size() - 3;
+  if (timeOrYear[colon] != ':') {
     t.year = static_cast<uint16_t>(SmallNumber(timeOrYear));
   } else {
     t.hour = static_cast<int8_t>(SmallNumber(timeOrYear.substr(0, colon)));
