@@ -15,9 +15,9 @@
 #include "listing/file_pane.h"
 #include "listing/remote_listing.h"
 #include "ports/null_ports.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/reset_engine.h"
-#include "transfer/multi_file_transfer.h"
+#include "operations/multi_file_transfer.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_services.h"
 

@@ -17,7 +17,7 @@
 #include "listing/listing_line_reader.h"
 #include "listing/listing_parser.h"
 #include "listing/listing_state.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "bench/generated_listing.h"
 
 namespace {

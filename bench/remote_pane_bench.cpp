@@ -20,7 +20,7 @@
 #include "listing/file_pane.h"
 #include "listing/listing_parser.h"
 #include "ports/null_ports.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/startup.h"
 #include "ui/dialog_helpers.h"
 #include "ui/main_window.h"

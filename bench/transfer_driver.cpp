@@ -16,7 +16,7 @@
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "ui/progress_dialog.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"

@@ -6,7 +6,7 @@
 
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 std::string iniPath = "Ferrix.INI";
 std::string helpPath = "Ferrix.hlp";

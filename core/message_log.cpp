@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/config_store.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "ports/status_port.h"
 
 MessageLog messageLog;

@@ -12,7 +12,7 @@
 #include "platform/blocking_wait.h"
 #include "ports/command_port.h"
 #include "platform/timer_service.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "resources/string_table.h"
 
 using winsock::SockAddrIn;

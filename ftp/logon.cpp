@@ -9,8 +9,8 @@
 #include "ftp/server_types.h"
 #include "platform/blocking_wait.h"
 #include "platform/profile_file.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 #include "ports/command_port.h"
 #include "ports/prompt_port.h"
 

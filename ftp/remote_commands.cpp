@@ -7,8 +7,8 @@
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
 #include "listing/remote_listing.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 
 using winsock::SOCKET;
 

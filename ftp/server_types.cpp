@@ -4,7 +4,7 @@
 
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "ports/command_port.h"
 #include "ports/commands.h"
 

@@ -12,7 +12,7 @@
 #include "listing/list_box.h"
 #include "listing/listing_rules.h"
 #include "listing/listing_state.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 namespace {
 

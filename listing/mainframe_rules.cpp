@@ -10,7 +10,7 @@
 #include "listing/listing_rules.h"
 #include "listing/listing_state.h"
 #include "listing/listing_text.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 namespace {
 

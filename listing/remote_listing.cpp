@@ -12,7 +12,7 @@
 #include "listing/listing_cache.h"
 #include "listing/listing_parser.h"
 #include "listing/listing_state.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "transfer/receive.h"
 #include "ports/pane_port.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/config_store.h"
 #include "listing/file_pane.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "shell/startup.h"
 
 namespace {

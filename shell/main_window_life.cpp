@@ -5,13 +5,13 @@
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "listing/file_pane.h"
-#include "listing/file_operations.h"
+#include "operations/file_operations.h"
 #include "listing/listing_cache.h"
 #include "listing/local_pane.h"
 #include "listing/remote_listing.h"
 #include "ports/commands.h"
 #include "ports/pane_port.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/command_table.h"
 
 void OnMainWindowCreated() {

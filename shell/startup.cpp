@@ -12,7 +12,7 @@
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
 #include "platform/winsock.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "ports/prompt_port.h"
 #include "transfer/command_line_transfer.h"
 

@@ -12,11 +12,11 @@
 #include "ftp/logon.h"
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "transfer/command_line_ports.h"
 
 namespace {

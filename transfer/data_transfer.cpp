@@ -6,7 +6,7 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "transfer/data_connection.h"
 #include "transfer/receive.h"
 #include "transfer/transfer_mode.h"

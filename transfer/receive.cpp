@@ -16,12 +16,12 @@
 #include "ftp/server_types.h"
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "transfer/data_loop_pacer.h"
 #include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
 #include "transfer/transfer_progress.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 
 bool receiveInPlace = false;
 

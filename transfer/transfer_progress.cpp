@@ -9,7 +9,7 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "platform/winsock.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "ports/progress_port.h"
 #include "ports/prompt_port.h"
 

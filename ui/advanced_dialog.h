@@ -3,7 +3,7 @@
 // FIREWALL section. Controls carry their template ids as object names.
 #pragma once
 
-#include "profiles/host_dialog_logic.h"
+#include "dialogs/host_dialog_logic.h"
 #include "ui/dialog_base.h"
 
 class QButtonGroup;

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "profiles/options_menu.h"
-#include "shell/prompts.h"
+#include "dialogs/options_menu.h"
+#include "core/prompts.h"
 
 namespace {
 

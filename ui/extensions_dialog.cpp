@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "listing/list_box.h"
-#include "profiles/options_menu.h"
+#include "dialogs/options_menu.h"
 #include "transfer/transfer_mode.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // engine (profiles/host_dialog_logic.h), this file only shows it.
 #pragma once
 
-#include "profiles/host_dialog_logic.h"
+#include "dialogs/host_dialog_logic.h"
 #include "ui/dialog_base.h"
 
 class QCheckBox;

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "profiles/options_menu.h"
-#include "profiles/program_options.h"
-#include "shell/prompts.h"
+#include "dialogs/options_menu.h"
+#include "dialogs/program_options.h"
+#include "core/prompts.h"
 #include "ui/associate_dialog.h"
 #include "ui/dialog_helpers.h"
 #include "ui/extensions_dialog.h"

@@ -7,7 +7,7 @@
 
 #include <QFont>
 
-#include "profiles/program_options.h"
+#include "dialogs/program_options.h"
 #include "ui/dialog_base.h"
 
 class QAbstractButton;

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "ui/dialog_helpers.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Controls carry their template ids as object names ("107", "834", "1", ...).
 #pragma once
 
-#include "profiles/session_options.h"
+#include "dialogs/session_options.h"
 #include "ui/dialog_base.h"
 
 class QAbstractButton;

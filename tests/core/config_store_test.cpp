@@ -10,7 +10,7 @@
 
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/engine_fixture.h"
 
 using platform::GetPrivateProfileString;

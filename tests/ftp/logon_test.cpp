@@ -14,8 +14,8 @@
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 

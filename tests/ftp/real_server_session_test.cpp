@@ -12,7 +12,7 @@
 #include "ftp/logon.h"
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/real_ftp_server.h"
 #include "tests/support/real_server_test.h"
 

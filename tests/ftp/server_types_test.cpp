@@ -12,7 +12,7 @@
 
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"

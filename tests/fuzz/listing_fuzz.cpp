@@ -21,7 +21,7 @@
 #include "listing/file_pane.h"
 #include "listing/listing_parser.h"
 #include "listing/listing_state.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 namespace {
 

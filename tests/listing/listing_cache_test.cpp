@@ -16,7 +16,7 @@
 
 #include "core/message_log.h"
 #include "tests/support/engine_fixture.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "shell/startup.h"
 
 namespace {

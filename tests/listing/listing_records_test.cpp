@@ -10,7 +10,7 @@
 
 #include "core/config_store.h"
 #include "listing/listing_parser.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/listing/listing_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
 #include "listing/listing_parser.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/listing/listing_fixture.h"
 
 namespace {

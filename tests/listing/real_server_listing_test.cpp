@@ -22,8 +22,8 @@
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
 #include "listing/remote_listing.h"
-#include "profiles/session_profile.h"
-#include "transfer/multi_file_transfer.h"
+#include "core/session_profile.h"
+#include "operations/multi_file_transfer.h"
 #include "tests/support/real_ftp_server.h"
 #include "tests/support/real_server_test.h"
 

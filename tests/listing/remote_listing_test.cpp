@@ -20,7 +20,7 @@
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 

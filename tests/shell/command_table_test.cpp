@@ -15,8 +15,8 @@
 #include "listing/file_pane.h"
 #include "platform/start_program.h"
 #include "shell/menus.h"
-#include "shell/prompts.h"
-#include "transfer/multi_file_transfer.h"
+#include "core/prompts.h"
+#include "operations/multi_file_transfer.h"
 #include "transfer/transfer_mode.h"
 #include "tests/support/wire_test.h"
 

@@ -10,7 +10,7 @@
 #include "listing/file_pane.h"
 #include "platform/profile_file.h"
 #include "ports/commands.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/wire_test.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "profiles/password_store.h"
+#include "core/password_store.h"
 
 struct FakePasswordStore : PasswordStore {
   struct Kept {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ftp/control_connection.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 bool RealServerTest::StartServer(ftptest::RealFtpServer::Kind kind) {
   ftptest::RealFtpServer::Options options;

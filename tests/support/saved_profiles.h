@@ -6,7 +6,7 @@
 
 #include "core/config_store.h"
 #include "platform/profile_file.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 // User "me" at ftp.example.org port 2121, Save Password checked.
 inline SessionProfile ProfileToSave(const char* name, const char* password) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ftp/control_connection.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/wire_test.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"

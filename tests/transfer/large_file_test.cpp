@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/program_process.h"
 #include "tests/support/real_ftp_server.h"
 

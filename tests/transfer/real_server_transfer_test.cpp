@@ -14,7 +14,7 @@
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/real_ftp_server.h"
 #include "tests/support/real_server_test.h"
 #include "tests/support/scripted_ftp_server.h"

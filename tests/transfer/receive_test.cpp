@@ -19,8 +19,8 @@
 
 #include "core/config_store.h"
 #include "ftp/server_types.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 #include "tests/transfer/stepping_clock.h"

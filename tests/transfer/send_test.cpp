@@ -12,14 +12,14 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 #include "tests/transfer/stepping_clock.h"
 #include "transfer/receive.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ftp/control_connection.h"
 #include "platform/winsock.h"
 #include "tests/support/engine_fixture.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 
 namespace {
 

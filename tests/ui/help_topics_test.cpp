@@ -13,9 +13,9 @@
 
 #include "ftp/logon.h"
 #include "ftp/remote_commands.h"
-#include "profiles/program_options.h"
-#include "profiles/session_options.h"
-#include "profiles/session_profile.h"
+#include "dialogs/program_options.h"
+#include "dialogs/session_options.h"
+#include "core/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/control_table.h"
 #include "transfer/command_line_transfer.h"

@@ -13,9 +13,9 @@
 
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
-#include "listing/file_operations.h"
+#include "operations/file_operations.h"
 #include "listing/file_pane.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/main_window_life.h"
 #include "shell/startup.h"
 #include "tests/support/wire_test.h"

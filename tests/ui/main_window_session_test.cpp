@@ -21,7 +21,7 @@
 #include "ftp/control_connection.h"
 #include "listing/file_pane.h"
 #include "listing/local_pane.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/main_window_life.h"
 #include "shell/startup.h"
 #include "tests/support/real_server_test.h"

@@ -25,7 +25,7 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "platform/profile_file.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/command_table.h"
 #include "listing/file_pane.h"
 #include "shell/main_window_life.h"

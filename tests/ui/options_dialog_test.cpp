@@ -20,9 +20,9 @@
 
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
-#include "profiles/options_menu.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "dialogs/options_menu.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 #include "tests/support/engine_fixture.h"
 #include "shell/command_table.h"
 #include "shell/control_table.h"

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "core/config_store.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/main_window_life.h"
 #include "shell/startup.h"
 #include "tests/support/engine_fixture.h"

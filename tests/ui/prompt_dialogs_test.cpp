@@ -20,7 +20,7 @@
 #include "core/config_store.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/dialog_helpers.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "ui/qt_screen.h"
 #include "shell/startup.h"
 

@@ -21,7 +21,7 @@
 #include "ftp/control_connection.h"
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/startup.h"
 #include "tests/support/engine_fixture.h"
 #include "transfer/transfer_mode.h"

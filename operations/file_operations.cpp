@@ -1,4 +1,4 @@
-#include "listing/file_operations.h"
+#include "operations/file_operations.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,8 +27,8 @@
 #include "ports/command_port.h"
 #include "ports/commands.h"
 #include "ports/prompt_port.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 #include "shell/startup.h"
 
 namespace fs = std::filesystem;

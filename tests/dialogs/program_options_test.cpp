@@ -2,12 +2,12 @@
 // between 80 and 4096, what Save writes and in which order, the list font
 // choices, the custom font read back defensively and stored at once, and
 // the window laid out again only when the layout settings changed.
-#include "profiles/program_options.h"
+#include "dialogs/program_options.h"
 
 #include <gtest/gtest.h>
 
 #include "core/config_store.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/startup.h"
 #include "tests/support/engine_fixture.h"
 

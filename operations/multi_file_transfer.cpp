@@ -1,4 +1,4 @@
-#include "transfer/multi_file_transfer.h"
+#include "operations/multi_file_transfer.h"
 
 #include <sys/types.h>
 
@@ -16,9 +16,9 @@
 #include "listing/remote_listing.h"
 #include "platform/blocking_wait.h"
 #include "platform/local_files.h"
-#include "profiles/options_menu.h"
+#include "dialogs/options_menu.h"
 #include "platform/start_program.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"

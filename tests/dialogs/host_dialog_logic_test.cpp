@@ -1,7 +1,7 @@
 // The profile dialogs' decisions: what opening shows for a given INI file,
 // what each command leaves in editProfile and in the file, the advanced
 // dialog's limits and its FIREWALL section, and names the file cannot hold.
-#include "profiles/host_dialog_logic.h"
+#include "dialogs/host_dialog_logic.h"
 
 #include <gtest/gtest.h>
 

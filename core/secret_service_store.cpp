@@ -1,4 +1,4 @@
-#include "profiles/secret_service_store.h"
+#include "core/secret_service_store.h"
 
 #include <libsecret/secret.h>
 #include <sys/stat.h>

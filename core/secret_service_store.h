@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "profiles/password_store.h"
+#include "core/password_store.h"
 
 // The keyring when a session bus is there and a Secret Service answers on it;
 // nullptr otherwise (the caller keeps the INI file's PWD). Never starts a

@@ -1,4 +1,4 @@
-#include "profiles/password_store.h"
+#include "core/password_store.h"
 
 #include "core/message_log.h"
 

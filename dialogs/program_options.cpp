@@ -1,4 +1,4 @@
-#include "profiles/program_options.h"
+#include "dialogs/program_options.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include "platform/profile_file.h"
 #include "ports/dialog_port.h"
 #include "ports/pane_port.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 
 namespace {
 

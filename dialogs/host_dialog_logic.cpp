@@ -1,4 +1,4 @@
-#include "profiles/host_dialog_logic.h"
+#include "dialogs/host_dialog_logic.h"
 
 #include <strings.h>
 
@@ -6,11 +6,11 @@
 
 #include "core/config_store.h"
 #include "ftp/logon.h"
-#include "profiles/options_menu.h"
+#include "dialogs/options_menu.h"
 #include "transfer/command_line_transfer.h"
 #include "listing/list_box.h"
 #include "platform/profile_file.h"
-#include "profiles/password_store.h"
+#include "core/password_store.h"
 #include "ports/prompt_port.h"
 
 namespace {

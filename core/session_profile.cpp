@@ -1,4 +1,4 @@
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 #include <strings.h>
 
@@ -8,8 +8,8 @@
 #include "core/message_log.h"
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
-#include "profiles/password_store.h"
-#include "shell/prompts.h"
+#include "core/password_store.h"
+#include "core/prompts.h"
 
 SessionProfile currentProfile;
 SessionProfile editProfile;

@@ -1,8 +1,8 @@
 // The transfer commands on the wire: batches of selected files in both
 // directions and where they stop, name prompts, dropped files, and viewing
 // and opening files through the viewer, the opener and temporary files.
-#include "transfer/multi_file_transfer.h"
-#include "profiles/options_menu.h"
+#include "operations/multi_file_transfer.h"
+#include "dialogs/options_menu.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,9 +26,9 @@
 #include "listing/listing_cache.h"
 #include "listing/local_pane.h"
 #include "platform/start_program.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/command_table.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 

@@ -1,6 +1,6 @@
 // Session profiles: the stored password form, what loading reads and what
 // saving writes or leaves out, and the e-mail address for anonymous logons.
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/config_store.h"
 #include "platform/profile_file.h"
 #include "tests/support/engine_fixture.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 
 namespace {
 

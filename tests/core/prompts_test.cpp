@@ -1,6 +1,6 @@
 // The engine half of the prompts: what the dialog is given, where the answer
 // goes, and the help topic's lifetime.
-#include "shell/prompts.h"
+#include "core/prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/prompts.h"
+#include "core/prompts.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "profiles/password_store.h"
+#include "core/password_store.h"
 
 // Field sizes in bytes, terminating zero included; a read keeps two fewer characters.
 constexpr std::size_t kProfileTextSize = 80;

@@ -3,7 +3,7 @@
 // at all. With the keyring, profile passwords are kept there, labelled, found
 // again and removed, also by the built program; without it nothing is kept
 // there and the INI file's PWD holds them.
-#include "profiles/secret_service_store.h"
+#include "core/secret_service_store.h"
 
 #include <libsecret/secret.h>
 
@@ -17,8 +17,8 @@
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "platform/profile_file.h"
-#include "profiles/host_dialog_logic.h"
-#include "profiles/session_profile.h"
+#include "dialogs/host_dialog_logic.h"
+#include "core/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/saved_profiles.h"
 #include "tests/support/program_process.h"

@@ -2,7 +2,7 @@
 // scripted server (what each answer of the user and of the server sends and
 // refreshes), and on a temporary directory for the local pane, with names
 // that a shell or a careless join would break.
-#include "listing/file_operations.h"
+#include "operations/file_operations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,11 +35,11 @@
 #include "platform/local_files.h"
 #include "platform/winsock.h"
 #include "ports/commands.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/command_table.h"
 #include "shell/main_window_life.h"
 #include "shell/reset_engine.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "shell/startup.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"

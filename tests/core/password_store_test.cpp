@@ -3,15 +3,15 @@
 // wins where a profile has one), unchecking or deleting a profile removes
 // them, a host changed by hand gets none, a refusing keyring loses nothing,
 // and the log says once where passwords are kept without ever holding one.
-#include "profiles/password_store.h"
+#include "core/password_store.h"
 
 #include <gtest/gtest.h>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "platform/profile_file.h"
-#include "profiles/host_dialog_logic.h"
-#include "profiles/session_profile.h"
+#include "dialogs/host_dialog_logic.h"
+#include "core/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/saved_profiles.h"
 #include "tests/support/fake_password_store.h"

@@ -1,4 +1,4 @@
-#include "profiles/options_menu.h"
+#include "dialogs/options_menu.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include "ports/commands.h"
 #include "ports/dialog_port.h"
 #include "ports/pane_port.h"
-#include "profiles/session_profile.h"
-#include "shell/prompts.h"
+#include "core/session_profile.h"
+#include "core/prompts.h"
 
 namespace {
 

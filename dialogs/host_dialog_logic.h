@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 
 // Help topics of the two dialogs (F1 and F2).
 constexpr uint16_t kHostDialogHelpTopic = 30;

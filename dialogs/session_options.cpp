@@ -1,4 +1,4 @@
-#include "profiles/session_options.h"
+#include "dialogs/session_options.h"
 
 #include "core/config_store.h"
 #include "ftp/control_connection.h"
@@ -6,7 +6,7 @@
 #include "listing/listing_cache.h"
 #include "listing/listing_parser.h"
 #include "platform/profile_file.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "transfer/transfer_mode.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // saves, the extension list's prefix rules, the associations kept in
 // win.ini, and a document opened with its associated program started
 // directly, the document's path one argument however it is spelled.
-#include "profiles/options_menu.h"
+#include "dialogs/options_menu.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,11 +17,11 @@
 #include "platform/profile_file.h"
 #include "platform/start_program.h"
 #include "ports/commands.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "shell/command_table.h"
-#include "shell/prompts.h"
+#include "core/prompts.h"
 #include "tests/support/engine_fixture.h"
-#include "transfer/multi_file_transfer.h"
+#include "operations/multi_file_transfer.h"
 
 namespace {
 
