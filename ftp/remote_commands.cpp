@@ -6,7 +6,6 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
-#include "listing/remote_listing.h"
 #include "core/session_profile.h"
 #include "core/prompts.h"
 
@@ -42,17 +41,14 @@ int sendDirectoryAccount(SOCKET s, int cls) {
   return FtpCommand(s, "ACCT %s", account.c_str());
 }
 
-// The listing switches off the beep, the progress display and the automatic
-// type for its duration: a typed listing is not a transfer of the user's.
+// The listing code sits above this layer and is installed at start-up; its
+// request is a quiet one, so a typed listing rings no bell and shows no dialog.
 int runTypedListing(SOCKET s, const std::string& command) {
-  if (!typedListing) return ReceiveListing(s, command);
-  uint16_t bell = settings.BELL, hash = settings.HASH, amode = settings.AMODE;
-  settings.BELL = settings.HASH = settings.AMODE = 0;
-  int cls = typedListing(s, command);
-  settings.BELL = bell;
-  settings.HASH = hash;
-  settings.AMODE = amode;
-  return cls;
+  if (!typedListing) {
+    LogLine("no listing code installed");
+    return 0;
+  }
+  return typedListing(s, command);
 }
 
 }  // namespace

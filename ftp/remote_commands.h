@@ -24,4 +24,5 @@ int SendUserCommand(winsock::SOCKET s, const std::string& text);
 // and returns the completion reply's class (0 when none). ReceiveListing does
 // it unless a stand-in is installed.
 using TypedListing = std::function<int(winsock::SOCKET s, const std::string& command)>;
-void InstallTypedListing(TypedListing listing);  // empty restores ReceiveListing
+// Start-up installs the remote listing's ReceiveListing.
+void InstallTypedListing(TypedListing listing);

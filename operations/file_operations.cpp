@@ -17,6 +17,7 @@
 #include "ftp/logon.h"
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
+#include "ftp/session.h"
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/listing_state.h"
@@ -29,7 +30,6 @@
 #include "ports/prompt_port.h"
 #include "core/session_profile.h"
 #include "core/prompts.h"
-#include "shell/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +54,8 @@ struct FileOperationsState {
   bool logOnAgain = false;
   // That logon was made: the directory is listed unless the command did.
   bool listAfterLogon = false;
+  // The working directory at start-up, which a profile names as "origdir".
+  std::string originalDir;
 };
 FileOperationsState ops;
 
@@ -316,16 +318,12 @@ int ConnectCommand(int command) {
     currentProfile = editProfile;
     const std::string& localDir = currentProfile.localDir;
     if (!localDir.empty()) {
-      ChangeLocalDir(::strcasecmp(localDir.c_str(), kOriginalDirectory) == 0 ? startup.localDirectory : localDir);
+      ChangeLocalDir(::strcasecmp(localDir.c_str(), kOriginalDirectory) == 0 ? ops.originalDir : localDir);
       FillLocalPane();
     }
     remotePane.fileList.recreate(settings.SORTLBX != 0);
-    c.controlSocket = LogonWithRetries(currentProfile);
-    if (c.controlSocket != -1) {
-      commandPort().setCommandCaption(kConnectCommand, kCloseCaption);
-      if (!currentProfile.remoteDir.empty()) ChangeRemoteDir(c.controlSocket, currentProfile.remoteDir);
-      if (command == kConnectCommand) FetchRemoteListing();
-    }
+    if (OpenSession(currentProfile, true, currentProfile.remoteDir) != -1 && command == kConnectCommand)
+      FetchRemoteListing();
   }
   UpdatePaneButtons();
   commandPort().sendCommand(kShowModeCommand);
@@ -339,18 +337,6 @@ int CloseSession() {
   commandPort().setMainTitle(kMainCaption);
   ClearListingCache();
   return 0;
-}
-
-bool CloseConnectionOnce() {
-  ControlConnection& c = control;
-  if (c.closingInProgress) return false;
-  c.closingInProgress = 1;
-  CloseSessionSockets();
-  c.closingInProgress = 0;
-  CommandPort& window = commandPort();
-  window.setMainTitle(kMainCaption);
-  window.setCommandCaption(kConnectCommand, kConnectCaption);
-  return true;
 }
 
 int Disconnect() {
@@ -392,20 +378,17 @@ int LogOnAgainIfLost() {
   LogPrintf("Logging on to %s again", currentProfile.host.c_str());
   c.cancelFlag = 0;
   ClearListingCache();
-  c.controlSocket = Logon(currentProfile);
-  if (c.controlSocket == -1) {
+  if (OpenSession(currentProfile, false, ops.sessionDir.empty() ? currentProfile.remoteDir : ops.sessionDir) == -1) {
     UpdatePaneButtons();
     return 0;
   }
-  commandPort().setCommandCaption(kConnectCommand, kCloseCaption);
-  const std::string dir = ops.sessionDir.empty() ? currentProfile.remoteDir : ops.sessionDir;
-  if (!dir.empty()) ChangeRemoteDir(c.controlSocket, dir);
   ops.listAfterLogon = true;
   UpdatePaneButtons();
   return c.lostSocket == c.controlSocket ? 0 : 1;
 }
 
 void SetHostDialog(HostDialogRunner dialog) { ops.hostDialog = std::move(dialog); }
+void SetOriginalDirectory(std::string dir) { ops.originalDir = std::move(dir); }
 void SetDirectoryViewer(DirectoryViewer viewer) { ops.viewer = std::move(viewer); }
 
 void RemoveDirectoryViewFiles() {

@@ -1,6 +1,7 @@
 // The commands behind the panes' buttons (change, make and remove
 // directories, delete, rename, refresh, directory information), each once for
-// both panes, and the commands that open and close a session.
+// both panes, and the window's commands that open and close a session (the
+// session itself opens and closes in ftp/session.h).
 #pragma once
 
 #include <functional>
@@ -40,10 +41,6 @@ int ConnectCommand(int command);
 int CloseSession();
 // Closes the connection unless a close is already running; returns connected.
 int Disconnect();
-// The part of closing that the abort path shares: unless a close is already
-// running (false), the data sockets closed, QUIT sent and the control socket
-// closed, and the caption and the connect button back to unconnected.
-bool CloseConnectionOnce();
 
 // After each command the window runs, once it has unwound: a control
 // connection found dead (control.lostSocket) ends the session as Close
@@ -61,6 +58,10 @@ int LogOnAgainIfLost();
 // one is installed, connecting logs that there is none and connects nowhere.
 using HostDialogRunner = std::function<int()>;
 void SetHostDialog(HostDialogRunner dialog);
+
+// The working directory at start-up: where a profile whose local directory
+// is "origdir" goes.
+void SetOriginalDirectory(std::string dir);
 
 // Starts the viewer command (the VIEWER setting, split into words as a shell
 // would split it, never run through one) on a file passed as one argument:

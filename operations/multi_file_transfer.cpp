@@ -16,7 +16,7 @@
 #include "listing/remote_listing.h"
 #include "platform/blocking_wait.h"
 #include "platform/local_files.h"
-#include "dialogs/options_menu.h"
+#include "core/associations.h"
 #include "platform/start_program.h"
 #include "core/prompts.h"
 #include "transfer/receive.h"

@@ -4,6 +4,7 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
+#include "ftp/session.h"
 #include "ftp/control_connection.h"
 #include "ftp/remote_commands.h"
 #include "operations/file_operations.h"

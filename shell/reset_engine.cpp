@@ -29,6 +29,7 @@
 
 void InstallEngineHooks() {
   SetPromptHistorySource(&ListingCacheDirectories);
+  InstallTypedListing(&ReceiveListing);
   SetHostDialog(&ShowHostDialog);
   // The directory view opens in the viewer, started without a shell.
   SetDirectoryViewer([](const std::string& viewer, const std::string& path) {
@@ -50,7 +51,6 @@ void ResetEngine() {
   ResetLogon();
   ResetProfiles();
   ResetProgramOptions();
-  InstallTypedListing({});
   ResetListingState();
   ResetListingCache();
   ResetFilePanes();

@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "operations/file_operations.h"
 
 #include <strings.h>
 
@@ -240,6 +241,7 @@ StartupPlan PrepareStartup(const CommandWords& words, bool minimizedRequested) {
     plan.show = settings.MAXIMIZE == 1 ? StartShow::Maximized : StartShow::Normal;
 
   startup.localDirectory = platform::CurrentDirectory();
+  SetOriginalDirectory(startup.localDirectory);
   if (startup.commandLineTransfer)
     plan.command = kCommandLineTransferCommand;
   else if (settings.AUTOSTART != 0)

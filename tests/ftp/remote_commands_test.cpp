@@ -165,20 +165,18 @@ TEST_F(EngineTest, CommandsWithoutAConnectionSendNothing) {
   EXPECT_EQ(logLines(), (std::vector<std::string>{"MKD x", "Not connected"}));
 }
 
-TEST_F(EngineTest, TypedListingRunsQuietlyThroughTheListingCode) {
-  settings.BELL = settings.HASH = settings.AMODE = 1;
+TEST_F(EngineTest, TypedListingGoesToTheInstalledListingCode) {
   std::vector<std::string> seen;
   InstallTypedListing([&](SOCKET, const std::string& command) {
     seen.push_back(command);
-    EXPECT_EQ(settings.BELL + settings.HASH + settings.AMODE, 0);
     return 2;
   });
-
   EXPECT_EQ(SendUserCommand(7, "LIST -la"), 2);
-  InstallTypedListing({});
-
   EXPECT_EQ(seen, std::vector<std::string>{"LIST -la"});
-  EXPECT_EQ(settings.BELL + settings.HASH + settings.AMODE, 3);
+
+  InstallTypedListing({});
+  EXPECT_EQ(SendUserCommand(7, "NLST"), 0);
+  EXPECT_EQ(logLines().back(), "no listing code installed");
 }
 
 }  // namespace

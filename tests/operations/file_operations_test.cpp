@@ -455,7 +455,7 @@ TEST_F(ConnectTest, AFailedLogonLeavesTheRemotePaneEmpty) {
 TEST_F(ConnectTest, AnOrigdirProfileReturnsToTheStartUpDirectory) {
   fs::create_directories(dir + "/start");
   fs::create_directories(dir + "/elsewhere");
-  startup.localDirectory = dir + "/start";
+  SetOriginalDirectory(dir + "/start");
   fs::current_path(dir + "/elsewhere");
   editProfile.localDir = "ORIGDIR";
   editProfile.port = 1;  // nobody there: the local side changes all the same
