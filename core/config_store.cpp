@@ -8,9 +8,15 @@
 #include "platform/profile_file.h"
 #include "core/session_profile.h"
 
-std::string iniPath = "Ferrix.INI";
-std::string helpPath = "Ferrix.hlp";
-std::string extPath = "Ferrix.EXT";
+namespace {
+constexpr const char* kStartIniPath = "Ferrix.INI";
+constexpr const char* kStartHelpPath = "Ferrix.hlp";
+constexpr const char* kStartExtPath = "Ferrix.EXT";
+}  // namespace
+
+std::string iniPath = kStartIniPath;
+std::string helpPath = kStartHelpPath;
+std::string extPath = kStartExtPath;
 ProgramSettings settings;
 
 namespace {
@@ -90,6 +96,12 @@ const SettingDef* FindSetting(std::string_view key) {
     if (key.size() == std::strlen(def.key) && ::strncasecmp(def.key, key.data(), key.size()) == 0)
       return &def;
   return nullptr;
+}
+
+void ResetFilePaths() {
+  iniPath = kStartIniPath;
+  helpPath = kStartHelpPath;
+  extPath = kStartExtPath;
 }
 
 void ResetSettings() {

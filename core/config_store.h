@@ -109,5 +109,7 @@ inline constexpr SettingDef kSettings[] = {
 const SettingDef* FindSetting(std::string_view key);
 // Every setting back to its default (tests, and before start-up reads the file).
 void ResetSettings();
+// The three file paths as before start-up looked for them.
+void ResetFilePaths();
 // Reads one setting of _config_ into `settings`.
 void LoadConfigSetting(const SettingDef& def);

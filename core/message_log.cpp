@@ -15,14 +15,21 @@ namespace {
 
 // With FERRIX_LOG naming a file, every line that reaches the log is appended
 // there too, so an unattended transfer can be followed.
+// Opened at the first line after start (or a reset).
+struct LogMirror {
+  FILE* file = nullptr;
+  bool opened = false;
+};
+LogMirror mirror;
+
 FILE* mirrorFile() {
-  static FILE* file = [] {
+  if (!mirror.opened) {
+    mirror.opened = true;
     const char* path = std::getenv("FERRIX_LOG");
-    FILE* f = path && *path ? std::fopen(path, "a") : nullptr;
-    if (f) std::setvbuf(f, nullptr, _IOLBF, 0);
-    return f;
-  }();
-  return file;
+    mirror.file = path && *path ? std::fopen(path, "a") : nullptr;
+    if (mirror.file) std::setvbuf(mirror.file, nullptr, _IOLBF, 0);
+  }
+  return mirror.file;
 }
 
 }  // namespace
@@ -96,4 +103,8 @@ void SaveMessageLog() {
   WriteMessageLog(inputText.c_str());
 }
 
-void ResetMessageLog() { std::memset(&messageLog, 0, sizeof messageLog); }
+void ResetMessageLog() {
+  std::memset(&messageLog, 0, sizeof messageLog);
+  if (mirror.file) std::fclose(mirror.file);
+  mirror = LogMirror{};
+}

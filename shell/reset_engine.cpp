@@ -2,6 +2,7 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
+#include "core/password_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
 #include "ftp/remote_commands.h"
@@ -43,13 +44,16 @@ void ResetEngine() {
   winsock::InstallBlockingWait(nullptr);
   platform::InstallTimerService(nullptr);
   winsock::ResetWinsock();
+  platform::RecordProgramStarts({});
   ResetSettings();
+  ResetFilePaths();
   ResetMessageLog();
   ResetPrompts();
   ResetControlConnection();
   ResetServerCaps();
   ResetLogon();
   ResetProfiles();
+  InstallPasswordStore(nullptr);
   ResetProgramOptions();
   ResetListingState();
   ResetListingCache();

@@ -106,7 +106,10 @@ int SendStoreCommand(SOCKET controlSocket, DataTransferRequest& request, bool) {
 
 }  // namespace
 
-void ResetTransferDrivers() { showErrorBoxes = 0; }
+void ResetTransferDrivers() {
+  showErrorBoxes = 0;
+  receiveInPlace = false;
+}
 
 DataTransferResult SendFromFile(SOCKET controlSocket, DataTransferRequest& request) {
   DataTransferResult result;

@@ -23,13 +23,13 @@ std::vector<std::string> LoggedLines() {
 void EngineTest::SetUp() {
   char tmpl[] = "/tmp/ferrix-test-XXXXXX";
   dir = ::mkdtemp(tmpl);
-  iniPath = dir + "/Ferrix.INI";
-  helpPath = dir + "/Ferrix.hlp";
-  extPath = dir + "/Ferrix.EXT";
   // The user's own configuration directory (win.ini) stays out of every test.
   if (const char* home = std::getenv("XDG_CONFIG_HOME")) savedConfigHome_ = home;
   ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   ResetEngine();
+  iniPath = dir + "/Ferrix.INI";
+  helpPath = dir + "/Ferrix.hlp";
+  extPath = dir + "/Ferrix.EXT";
   fake.install();
   platform::InstallTimerService(&clock);
   winsock::InstallBlockingWait(&wait);
