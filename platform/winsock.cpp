@@ -385,6 +385,8 @@ void ResetWinsock() {
 
 bool WSAIsBlocking() { return blockingDepth > 0; }
 
+int WaitOnSocket(SOCKET s, bool forWrite) { return blockOn(s, forWrite ? WaitFor::Write : WaitFor::Read); }
+
 int WSACancelBlockingCall() {
   if (blockingDepth == 0) {
     lastError = WSAEINVAL;

@@ -157,4 +157,9 @@ bool WSAIsBlocking();
 // Make the waiting call fail with WSAEINTR; WSAEINVAL when none waits.
 int WSACancelBlockingCall();
 
+// The wait of a blocking call, for a layer on a non-blocking socket (TLS)
+// that must wait as winsock's own calls do: 0 when the socket is ready,
+// SOCKET_ERROR with WSAEINTR when the wait was cancelled.
+int WaitOnSocket(SOCKET s, bool forWrite);
+
 }  // namespace winsock
