@@ -11,6 +11,11 @@
 #include "core/password_store.h"
 #include "core/prompts.h"
 
+uint16_t DefaultTlsChoice(bool useFirewall) {
+  const int builtIn = useFirewall ? kTlsPlain : kTlsWhenOffered;
+  return platform::GetPrivateProfileInt(kConfigSection, "TLS", builtIn, iniPath);
+}
+
 SessionProfile currentProfile;
 SessionProfile editProfile;
 std::string mailAddress;
@@ -164,7 +169,13 @@ int LoadSessionProfile(SessionProfile& p) {
   p.timeout = readInt(section, "TIMEOUT", 65);
   p.localDir = readText(section, "LOCDIR", kProfilePathSize);
   p.initCommand = readText(section, "INITCMD", kProfileTextSize);
-  p.port = readInt(section, "PORT", 21);
+  p.tls = ReadProfileSetting(section, "TLS", DefaultTlsChoice(p.useFirewall));
+  if (p.tls > kTlsImplicit) {
+    LogPrintf("Profile %s: TLS=%u is no choice; TLS when offered is used", section.c_str(),
+              static_cast<unsigned>(p.tls));
+    p.tls = kTlsWhenOffered;
+  }
+  p.port = readInt(section, "PORT", p.tls == kTlsImplicit ? kImplicitTlsPort : 21);
   p.passive = ReadProfileSetting(section, "PASVMODE", 0);
   p.retries = readInt(section, "RETRIES", 0);
   p.charset = readText(section, "CHARSET", kProfileTextSize);
@@ -190,7 +201,9 @@ void SaveSessionProfile(const SessionProfile& p) {
   if (p.useFirewall) writeText(section, "FIREWALL", "1");
   if (p.fireType != 0 && p.fireType != 99) writeNumber(section, "FIRETYPE", p.fireType);
   if (p.retries != 0) writeNumber(section, "RETRIES", p.retries);
-  if (p.port != 21) writeNumber(section, "PORT", p.port);
+  if (p.port != (p.tls == kTlsImplicit ? kImplicitTlsPort : 21)) writeNumber(section, "PORT", p.port);
+  // Written only when it is not what the profile would get without the key.
+  if (p.tls != DefaultTlsChoice(p.useFirewall)) writeNumber(section, "TLS", p.tls);
   if (!p.initCommand.empty()) writeText(section, "INITCMD", p.initCommand.c_str());
   if (!p.charset.empty()) writeText(section, "CHARSET", p.charset.c_str());
   WriteProfileOverride(section, "PASVMODE", p.passive);

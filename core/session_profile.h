@@ -21,6 +21,22 @@ constexpr std::size_t kMaxMailAddress = kMailAddressSize - 2;
 // The stored form takes two characters per password character.
 constexpr std::size_t kMaxStoredPassword = 2 * kMaxProfileText;
 
+// The profile key TLS.
+enum TlsChoice : uint16_t {
+  kTlsPlain = 0,       // plain FTP
+  kTlsWhenOffered = 1, // AUTH TLS; plain FTP when the server refuses it
+  kTlsRequired = 2,    // AUTH TLS; the session ends when the server refuses it
+  kTlsImplicit = 3,    // TLS from the first byte
+};
+constexpr uint16_t kImplicitTlsPort = 990;
+// Where trusted certificates' fingerprints are kept, one key per host and port.
+constexpr const char* kCertificateSection = "_certificates_";
+
+// The TLS choice of a profile without the key: TLS when offered for a direct
+// logon, plain through a firewall (a proxy may not pass AUTH through); the
+// `_config_` section's TLS, when it has one, wins over both.
+uint16_t DefaultTlsChoice(bool useFirewall);
+
 struct SessionProfile {
   std::string profileName;
   std::string host;
@@ -41,6 +57,7 @@ struct SessionProfile {
   // CHARSET: the character set of names that are not UTF-8 (windows-1251,
   // ISO-8859-5, Shift_JIS ...); empty shows such names by their bytes.
   std::string charset;
+  uint16_t tls = 0;  // TLS: 0 plain, 1 when offered, 2 required, 3 implicit
 };
 
 extern SessionProfile currentProfile;  // the session's

@@ -7,6 +7,7 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
+#include "ftp/tls_session.h"
 #include "platform/blocking_wait.h"
 #include "platform/profile_file.h"
 #include "core/session_profile.h"
@@ -96,6 +97,11 @@ SOCKET openControlConnection(SessionProfile& profile, const std::string& host) {
   LogPrintf("[%u] from %s port %u", static_cast<unsigned>(s), c.localAddress.host().c_str(),
             static_cast<unsigned>(c.localAddress.port()));
   control.lastTypeSent = 'A';
+  // Implicit TLS: even the greeting comes inside it.
+  if (profile.tls == kTlsImplicit && !StartControlTls(s, host, profile.port)) {
+    CloseSocketLogged(s);
+    return -1;
+  }
 
   // Only the firewall's own greeting is read through a firewall: it says
   // nothing about the server behind it.
@@ -240,8 +246,15 @@ SOCKET Logon(SessionProfile& profile) {
     host = fitted(profile.host, kFirewallTextSize);
   }
 
+  ResetTlsSession();
   SOCKET s = openControlConnection(profile, host);
   if (s == -1) return -1;
+  // TLS before USER, so that a password never goes out in clear to a server
+  // that was meant to be secure.
+  if (!NegotiateExplicitTls(s, profile.tls, host, profile.port)) {
+    CloseSocketLogged(s);
+    return -1;
+  }
 
   Outcome outcome{Outcome::Finish, 0};
   for (int i = 0; i < style->count; ++i) {
@@ -252,6 +265,7 @@ SOCKET Logon(SessionProfile& profile) {
   if (outcome.kind == Outcome::Fail) return failLogon(s, outcome.failure);
   if (outcome.replyClass != 2) return failLogon(s, kFailLogon);
 
+  if (!ProtectDataConnections(s, profile.tls)) return failLogon(s, kFailLogon);
   if (!profile.initCommand.empty()) FtpCommand(s, "%s", profile.initCommand.c_str());
   c.connected = 1;
   if (profile.hostType == kHostRsx11m) {
@@ -260,7 +274,10 @@ SOCKET Logon(SessionProfile& profile) {
   } else {
     serverCaps.serverCapsKnown = 0;
   }
-  commandPort().setMainTitle(std::string(kMainCaption) + " " + profile.host);
+  std::string title = std::string(kMainCaption) + " " + profile.host;
+  // The caption says that the session is secure, and how.
+  if (winsock::TlsChannel* tls = ControlTls()) title += " (" + tls->protocol() + ")";
+  commandPort().setMainTitle(title);
   if (settings.BELL) promptPort().beep(MB_ICONASTERISK);
   return s;
 }

@@ -142,17 +142,18 @@ int TlsChannel::retry(Call call) {
   }
 }
 
-std::unique_ptr<TlsChannel> TlsChannel::Connect(SOCKET s, TlsContext& context, const std::string& host,
-                                                const TlsChannel* resumeFrom, TlsConnectResult* result) {
+std::unique_ptr<TlsChannel> TlsChannel::Connect(std::unique_ptr<Channel>& inner, TlsContext& context,
+                                                const std::string& host, const TlsChannel* resumeFrom,
+                                                TlsConnectResult* result) {
   TlsConnectResult local;
   TlsConnectResult& r = result ? *result : local;
   r = {};
-  SSL* ssl = SSL_new(context.get());
+  const SOCKET s = inner ? inner->socket() : INVALID_SOCKET;
+  SSL* ssl = s == INVALID_SOCKET ? nullptr : SSL_new(context.get());
   if (!ssl || SSL_set_fd(ssl, s) != 1) {
     r.failedStep = TlsStep::Handshake;
-    r.error = opensslError();
+    r.error = s == INVALID_SOCKET ? "no connection" : opensslError();
     if (ssl) SSL_free(ssl);
-    closesocket(s);
     return nullptr;
   }
   std::unique_ptr<TlsChannel> channel(new TlsChannel(s, ssl));
@@ -180,9 +181,9 @@ std::unique_ptr<TlsChannel> TlsChannel::Connect(SOCKET s, TlsContext& context, c
     r.failedStep = TlsStep::Handshake;
     r.socketError = rc < 0 ? WSAGetLastError() : 0;
     r.error = channel->lastError_.empty() ? "connection closed by the server" : channel->lastError_;
-    channel->close();
     return nullptr;
   }
+  channel->inner_ = std::move(inner);
   channel->certificate_ = describe(SSL_get0_peer_certificate(ssl));
   long verify = SSL_get_verify_result(ssl);
   if (verify != X509_V_OK) channel->verifyError_ = X509_verify_cert_error_string(verify);
@@ -192,7 +193,6 @@ std::unique_ptr<TlsChannel> TlsChannel::Connect(SOCKET s, TlsContext& context, c
 
 TlsChannel::~TlsChannel() {
   if (ssl_) SSL_free(ssl_);
-  if (socket_ != INVALID_SOCKET) closesocket(socket_);
 }
 
 int TlsChannel::send(const void* data, int length) {
@@ -208,7 +208,7 @@ int TlsChannel::recv(void* buffer, int length) {
 bool TlsChannel::hasBuffered() const { return ssl_ && SSL_has_pending(ssl_) == 1; }
 
 int TlsChannel::close() {
-  if (socket_ == INVALID_SOCKET) return 0;
+  if (!inner_ || socket_ == INVALID_SOCKET) return 0;
   // One try at the close notice, without waiting: a peer that has stopped
   // reading must not hold up the close.
   if (ssl_ && SSL_is_init_finished(ssl_)) {
@@ -216,9 +216,8 @@ int TlsChannel::close() {
     SSL_shutdown(ssl_);
     ERR_clear_error();
   }
-  int rc = closesocket(socket_);
   socket_ = INVALID_SOCKET;
-  return rc;
+  return inner_->close();
 }
 
 std::string TlsChannel::protocol() const { return ssl_ ? SSL_get_version(ssl_) : ""; }

@@ -57,21 +57,22 @@ struct TlsConnectResult {
 
 class TlsChannel final : public Channel {
  public:
-  // Runs the client handshake on the connected socket `s` and takes the socket
-  // over: it is closed by the channel, or here when the handshake fails.
+  // Runs the client handshake on the socket of `inner` (a connected plain
+  // channel), which the TLS channel takes over and closes when it closes; when
+  // the handshake fails, `inner` is left to the caller.
   // `host` is the name or address the user gave: a name goes out as SNI and
   // is what the certificate must name, an address is checked as an address.
   // A data connection passes its control connection as `resumeFrom`, whose
   // session it offers to resume. A certificate that does not verify does not
   // fail the handshake: verified() says so and the caller decides.
-  static std::unique_ptr<TlsChannel> Connect(SOCKET s, TlsContext& context, const std::string& host,
+  static std::unique_ptr<TlsChannel> Connect(std::unique_ptr<Channel>& inner, TlsContext& context, const std::string& host,
                                              const TlsChannel* resumeFrom, TlsConnectResult* result);
   ~TlsChannel() override;
 
   int send(const void* data, int length) override;
   int recv(void* buffer, int length) override;
   int close() override;
-  SOCKET socket() const override { return socket_; }
+  SOCKET socket() const override { return inner_ ? inner_->socket() : INVALID_SOCKET; }
   bool hasBuffered() const override;
 
   // The chain reached a trusted root and the certificate names the host.
@@ -91,8 +92,9 @@ class TlsChannel final : public Channel {
   template <class Call>
   int retry(Call call);
 
-  SOCKET socket_;
+  SOCKET socket_;  // the descriptor OpenSSL works on
   ssl_st* ssl_;
+  std::unique_ptr<Channel> inner_;
   std::string verifyError_;
   TlsCertificate certificate_;
   std::string lastError_;

@@ -3,6 +3,7 @@
 // override only what a test looks at.
 #pragma once
 
+#include "ports/certificate_port.h"
 #include "ports/command_port.h"
 #include "ports/dialog_port.h"
 #include "ports/pane_port.h"
@@ -100,4 +101,5 @@ inline void RemoveAllPorts() {
   InstallPromptPort(nullptr);
   InstallProgressPort(nullptr);
   InstallDialogPort(nullptr);
+  InstallCertificatePort(nullptr);
 }

@@ -1,3 +1,4 @@
+#include "ports/certificate_port.h"
 #include "ports/null_ports.h"
 #include "ports/port_slot.h"
 
@@ -9,6 +10,7 @@ NullCommandPort nullCommands;
 NullPromptPort nullPrompts;
 NullProgressPort nullProgress;
 NullDialogPort nullDialogs;
+NullCertificatePort nullCertificates;
 
 PortSlot<StatusPort> statusSlot{nullStatus};
 PortSlot<PanePort> paneSlot{nullPanes};
@@ -16,6 +18,7 @@ PortSlot<CommandPort> commandSlot{nullCommands};
 PortSlot<PromptPort> promptSlot{nullPrompts};
 PortSlot<ProgressPort> progressSlot{nullProgress};
 PortSlot<DialogPort> dialogSlot{nullDialogs};
+PortSlot<CertificatePort> certificateSlot{nullCertificates};
 
 }  // namespace
 
@@ -31,3 +34,5 @@ ProgressPort& progressPort() { return progressSlot.get(); }
 void InstallProgressPort(ProgressPort* port) { progressSlot.install(port); }
 DialogPort& dialogPort() { return dialogSlot.get(); }
 void InstallDialogPort(DialogPort* port) { dialogSlot.install(port); }
+CertificatePort& certificatePort() { return certificateSlot.get(); }
+void InstallCertificatePort(CertificatePort* port) { certificateSlot.install(port); }

@@ -105,6 +105,7 @@ TEST_F(SessionProfileTest, SavingLeavesOutDefaultsAndLoadingRestoresThem) {
   SessionProfile p;
   p.profileName = "plain";
   p.host = "ftp.example.org";
+  p.tls = kTlsWhenOffered;  // a direct logon's default
   WriteConfigString("PASVMODE", "0");
   EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=ftp.example.org", "UID="}));
 
@@ -174,6 +175,7 @@ TEST_F(SessionProfileTest, SavingStartsTheSectionAfresh) {
   SessionProfile p;
   p.profileName = "work";
   p.host = "new";
+  p.tls = kTlsWhenOffered;
   EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=new", "UID=", "PASVMODE=0"}));
 }
 
@@ -183,6 +185,7 @@ TEST_F(SessionProfileTest, FirewallAndPassiveFollowConfigWhenTheProfileHasNoKey)
   p.profileName = "work";
   p.useFirewall = 0;
   p.passive = 1;
+  p.tls = kTlsWhenOffered;
   EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=", "UID="}));
   SessionProfile back = loaded("work");
   EXPECT_EQ(back.useFirewall, 1);
@@ -314,4 +317,38 @@ TEST_F(SessionProfileTest, PasswordsStayOutOfTheLog) {
   }
   EXPECT_TRUE(fake.boxes.empty());
   EXPECT_EQ(readFile(iniPath).find("s3cret"), std::string::npos);
+}
+
+// The TLS choice: what a profile without the key gets, what _config_ sets, the
+// port of implicit TLS, and a value that is no choice.
+TEST_F(SessionProfileTest, TlsChoiceByKeyConfigAndLogonStyle) {
+  struct Case {
+    const char* ini;
+    uint16_t tls;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"[work]\nHOST=h\n", kTlsWhenOffered, 21},
+      {"[work]\nHOST=h\nFIREWALL=1\n", kTlsPlain, 21},
+      {"[_config_]\nTLS=2\n[work]\nHOST=h\nFIREWALL=1\n", kTlsRequired, 21},
+      {"[_config_]\nTLS=0\n[work]\nHOST=h\nTLS=3\n", kTlsImplicit, 990},
+      {"[work]\nHOST=h\nTLS=3\nPORT=2990\n", kTlsImplicit, 2990},
+      {"[work]\nHOST=h\nTLS=7\n", kTlsWhenOffered, 21},
+  };
+  for (const Case& c : cases) {
+    writeIni(c.ini);
+    SessionProfile back = loaded("work");
+    EXPECT_EQ(back.tls, c.tls) << c.ini;
+    EXPECT_EQ(back.port, c.port) << c.ini;
+  }
+  writeIni("");
+  SessionProfile p;
+  p.profileName = "work";
+  p.tls = kTlsImplicit;
+  p.port = 990;
+  EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=", "UID=", "TLS=3", "PASVMODE=0"}));
+  EXPECT_EQ(loaded("work").tls, kTlsImplicit);
+  p.tls = kTlsPlain;
+  p.port = 21;
+  EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=", "UID=", "TLS=0", "PASVMODE=0"}));
 }

@@ -16,6 +16,7 @@
 #include "ftp/server_types.h"
 #include "core/session_profile.h"
 #include "core/prompts.h"
+#include "ftp/tls_session.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 
@@ -236,6 +237,28 @@ const LogonCase kCases[] = {
      .firewall = "FIRETYPE=7\nUID=fwuser\n",
      .loggedOn = true,
      .commands = {"USER joe", "PASS secret"}},
+    // TLS: any answer to AUTH TLS but 234 is a refusal.
+    {.name = "TlsWhenOfferedRefusedGoesOnInPlain",
+     .scripts = {greeted({on("AUTH TLS", "500 AUTH not understood\r\n"), on("USER joe", "331 pw\r\n"),
+                          on("PASS secret", "230 in\r\n")})},
+     .profile = [](SessionProfile& p) { p.tls = kTlsWhenOffered; },
+     .loggedOn = true,
+     .commands = {"AUTH TLS", "USER joe", "PASS secret"},
+     .log = {"AUTH TLS", "500 AUTH not understood", "The server does not offer TLS; going on in plain FTP",
+             "USER joe", "230 in"}},
+    {.name = "TlsRequiredRefusedEndsBeforeUser",
+     .scripts = {greeted({on("AUTH TLS", "334 something else\r\n")})},
+     .profile = [](SessionProfile& p) { p.tls = kTlsRequired; },
+     .loggedOn = false,
+     .commands = {"AUTH TLS"},
+     .log = {"334 something else",
+             "The server refused TLS (AUTH TLS), and this profile requires it: not logging on"}},
+    {.name = "TlsRequiredThroughAFirewallAsksTheFirewallHost",
+     .scripts = {greeted({on("AUTH TLS", "502 no\r\n")})},
+     .firewall = "FIRETYPE=1\nUID=fwuser\n",
+     .profile = [](SessionProfile& p) { p.tls = kTlsRequired; },
+     .loggedOn = false,
+     .commands = {"AUTH TLS"}},
 };
 
 class LogonTranscript : public EngineTest, public ::testing::WithParamInterface<LogonCase> {};

@@ -41,7 +41,11 @@ class TlsChannelTest : public ::testing::Test {
     EXPECT_TRUE(server.running()) << server.error();
     SOCKET s = connectTo(server.port());
     EXPECT_NE(s, INVALID_SOCKET);
-    return TlsChannel::Connect(s, *context, host, resumeFrom, &result);
+    std::unique_ptr<Channel> plain = std::make_unique<PlainChannel>(s);
+    auto tls = TlsChannel::Connect(plain, *context, host, resumeFrom, &result);
+    // A failed handshake hands the plain channel back.
+    EXPECT_EQ(tls == nullptr, plain != nullptr);
+    return tls;
   }
   std::string roundTrip(TlsChannel& channel, const std::string& text) {
     // A channel may take less than it is given (one TLS record at a time).
