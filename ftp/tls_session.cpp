@@ -15,25 +15,6 @@ TlsSessionState tlsSession;
 
 namespace {
 
-// A data connection whose TLS layer could not start: its first send or
-// receive fails, so the transfer ends as a broken one; the socket beneath is
-// still closed as usual.
-class FailedChannel final : public winsock::Channel {
- public:
-  explicit FailedChannel(std::unique_ptr<winsock::Channel> inner) : inner_(std::move(inner)) {}
-  int send(const void*, int) override { return fail(); }
-  int recv(void*, int) override { return fail(); }
-  int close() override { return inner_->close(); }
-  SOCKET socket() const override { return inner_->socket(); }
-
- private:
-  static int fail() {
-    winsock::WSASetLastError(winsock::WSAECONNABORTED);
-    return winsock::SOCKET_ERROR;
-  }
-  std::unique_ptr<winsock::Channel> inner_;
-};
-
 std::string certificateKey(const std::string& host, uint16_t port) {
   const bool v6 = host.find(':') != std::string::npos;
   return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
@@ -90,28 +71,68 @@ bool decideTrust(const TlsChannel& tls, const std::string& host, uint16_t port) 
   return false;
 }
 
+// The TLS layer of a data connection. Its handshake waits for the first
+// byte to move, since a server starts TLS on a data connection only once the
+// transfer command has come (and, in the active way, accepted).
+class DataTlsChannel final : public winsock::Channel {
+ public:
+  explicit DataTlsChannel(std::unique_ptr<winsock::Channel> plain) : plain_(std::move(plain)) {}
+  int send(const void* data, int length) override {
+    winsock::Channel* c = layer();
+    return c ? c->send(data, length) : failed();
+  }
+  int recv(void* buffer, int length) override {
+    winsock::Channel* c = layer();
+    return c ? c->recv(buffer, length) : failed();
+  }
+  int close() override {
+    if (tls_) return tls_->close();
+    return plain_ ? plain_->close() : 0;
+  }
+  SOCKET socket() const override {
+    if (tls_) return tls_->socket();
+    return plain_ ? plain_->socket() : winsock::INVALID_SOCKET;
+  }
+  bool hasBuffered() const override { return tls_ && tls_->hasBuffered(); }
+
+ private:
+  static int failed() {
+    winsock::WSASetLastError(winsock::WSAECONNABORTED);
+    return winsock::SOCKET_ERROR;
+  }
+  winsock::Channel* layer() {
+    if (tls_) return tls_.get();
+    if (tried_) return nullptr;
+    tried_ = true;
+    TlsChannel* control = ControlTls();
+    if (!control || !tlsSession.context || !plain_) return nullptr;
+    TlsConnectResult r;
+    tls_ = TlsChannel::Connect(plain_, *tlsSession.context, tlsSession.host, control, &r);
+    if (!tls_) {
+      fail(handshakeFailure(r) + " (data connection)");
+      return nullptr;
+    }
+    // The data connection must come from the server the control connection trusts.
+    if (tls_->peerCertificate().sha256 != tlsSession.controlSha256) {
+      fail("TLS verification failed: the data connection's certificate is not the control connection's");
+      tls_->close();
+      return nullptr;
+    }
+    if (r.failedStep == TlsStep::SessionReuse)
+      LogLine("TLS data-connection reuse failed: the server did not resume the control connection's session");
+    LogPrintf("TLS data connection: %s, %s%s", tls_->protocol().c_str(),
+              tls_->cipher().c_str(), tls_->sessionReused() ? ", session reused" : "");
+    return tls_.get();
+  }
+
+  std::unique_ptr<winsock::Channel> plain_;
+  std::unique_ptr<TlsChannel> tls_;
+  bool tried_ = false;
+};
+
 std::unique_ptr<winsock::Channel> dataLayer(std::unique_ptr<winsock::Channel> plain) {
-  TlsChannel* control = ControlTls();
-  if (!tlsSession.protectedData || !control || !tlsSession.context) return plain;
-  const SOCKET s = plain->socket();
-  TlsConnectResult r;
-  auto tls = TlsChannel::Connect(plain, *tlsSession.context, tlsSession.host, control, &r);
-  if (!tls) {
-    fail(handshakeFailure(r) + " (data connection)");
-    return std::make_unique<FailedChannel>(std::move(plain));
-  }
-  // The data connection must come from the server the control connection trusts.
-  if (tls->peerCertificate().sha256 != tlsSession.controlSha256) {
-    fail("TLS verification failed: the data connection's certificate is not the control connection's");
-    tls->close();
-    return std::make_unique<FailedChannel>(std::move(tls));
-  }
-  if (r.failedStep == TlsStep::SessionReuse)
-    LogPrintf("[%u] TLS data-connection reuse failed: the server did not resume the control connection's session",
-              static_cast<unsigned>(s));
-  LogPrintf("[%u] TLS data connection: %s, %s%s", static_cast<unsigned>(s), tls->protocol().c_str(),
-            tls->cipher().c_str(), tls->sessionReused() ? ", session reused" : "");
-  return tls;
+  if (!tlsSession.protectedData || !ControlTls()) return plain;
+  return std::make_unique<DataTlsChannel>(std::move(plain));
 }
 
 }  // namespace

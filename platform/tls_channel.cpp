@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -215,6 +216,12 @@ int TlsChannel::close() {
     ERR_clear_error();
     SSL_shutdown(ssl_);
     ERR_clear_error();
+  }
+  // Bytes the peer sent that were never read (TLS 1.3 session tickets on a
+  // connection that only sent) would make the close a reset, and a reset
+  // makes the peer drop what it has not yet read of ours: the end of an upload.
+  char drain[4096];
+  while (::recv(socket_, drain, sizeof drain, MSG_DONTWAIT) > 0) {
   }
   socket_ = INVALID_SOCKET;
   return inner_->close();

@@ -5,6 +5,7 @@
 #include "core/password_store.h"
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
+#include "ftp/tls_session.h"
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
 #include "operations/file_operations.h"
@@ -52,6 +53,7 @@ void ResetEngine() {
   ResetControlConnection();
   ResetServerCaps();
   ResetLogon();
+  ResetTlsSession();
   ResetProfiles();
   InstallPasswordStore(nullptr);
   ResetProgramOptions();

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A pyftpdlib server for the wire tests, on 127.0.0.1.
 
-Usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous] [--port=PORT]
+Usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous] [--port=PORT] [--tls=CERT_AND_KEY_PEM]
 The password comes in the environment (FERRIX_FTP_PASSWORD), not on the
 command line where every process could read it.
 
@@ -43,6 +43,17 @@ def main():
         authorizer.add_anonymous(root)
 
     handler = FTPHandler
+    tls = [a[6:] for a in sys.argv[1:] if a.startswith("--tls=")]
+    if tls:
+        try:
+            from pyftpdlib.handlers import TLS_FTPHandler
+        except ImportError as e:
+            print("UNAVAILABLE pyftpdlib's TLS needs python3-openssl (%s)" % e, flush=True)
+            return 3
+        handler = TLS_FTPHandler
+        handler.certfile = tls[0]
+        handler.tls_control_required = True
+        handler.tls_data_required = True
     handler.authorizer = authorizer
     handler.passive_ports = range(int(pasv_min), int(pasv_max) + 1)
     # Tests log on with wrong passwords on purpose; no need to wait 3 s each time.

@@ -349,6 +349,19 @@ std::string FirstLine(uint16_t port, Clock::time_point deadline) {
   return got.substr(0, got.find_first_of("\r\n"));
 }
 
+// The port takes connections (for a server whose greeting comes inside TLS).
+bool Accepts(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
 struct ProcInfo {
   pid_t pid;
   pid_t ppid;
@@ -492,6 +505,7 @@ RealFtpServer::StartResult RealFtpServer::startPyftpdlib() {
                                     std::to_string(pasvMax_)};
   if (options_.anonymous) args.push_back("--anonymous");
   if (port_ != 0) args.push_back("--port=" + std::to_string(port_));
+  if (!options_.tlsCertificate.empty()) args.push_back("--tls=" + options_.tlsCertificate);
   std::string spawnError;
   pid_ = Spawn(args, {"FERRIX_FTP_PASSWORD=" + password_, "PYTHONDONTWRITEBYTECODE=1"}, {-1, pipeFds[1], logFd},
                &spawnError);
@@ -569,6 +583,11 @@ RealFtpServer::StartResult RealFtpServer::startVsftpd() {
          << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
          << "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\nvsftpd_log_file="
          << dir_ << "/vsftpd.log\n";
+    if (!options_.tlsCertificate.empty())
+      conf << "ssl_enable=YES\nrsa_cert_file=" << options_.tlsCertificate
+           << "\nrsa_private_key_file=" << options_.tlsCertificate
+           << "\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
+           << "allow_anon_ssl=YES\nimplicit_ssl=" << (options_.implicitTls ? "YES" : "NO") << "\n";
     for (const auto& line : options_.vsftpdConfig) conf << line << "\n";
     conf.close();
     if (!conf) return fail(StartResult::Failed, "could not write " + config);
@@ -588,6 +607,16 @@ RealFtpServer::StartResult RealFtpServer::startVsftpd() {
       if (HasExited(pid_)) {
         exited = true;
         break;
+      }
+      if (options_.implicitTls) {
+        // Its greeting comes inside TLS: taking connections and staying up
+        // is all a fixture can see.
+        if (Accepts(port_)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          if (!HasExited(pid_)) return StartResult::Started;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
       }
       // Checking that it is still alive after the greeting makes sure the
       // greeting was vsftpd's and not another program's on the same port.

@@ -43,6 +43,12 @@ class RealFtpServer {
     // vsftpd only: more "key=value" lines for its configuration, which win
     // over the fixture's own (e.g. "ascii_download_enable=YES").
     std::vector<std::string> vsftpdConfig;
+    // FTP over TLS with this PEM file (certificate and key): TLS required
+    // for logons and data, and vsftpd's data connections must reuse the
+    // control connection's session. implicitTls: TLS from the first byte
+    // (vsftpd only).
+    std::string tlsCertificate;
+    bool implicitTls = false;
   };
 
   explicit RealFtpServer(Kind kind);
