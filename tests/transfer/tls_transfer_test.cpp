@@ -82,12 +82,12 @@ class TlsTransferTest : public EngineTest {
     return control.controlSocket;
   }
   int Receive(const std::string& remote, const std::string& local) {
-    std::string command = "RETR " + remote;
-    return ReceiveToFile(control.controlSocket, command, local.c_str(), 'I');
+    DataTransferRequest request(TransferDirection::Receive, "RETR " + remote, local, 'I');
+    return ReceiveToFile(control.controlSocket, request).asClass();
   }
   int Send(const std::string& local, const std::string& remote) {
-    std::string command = "STOR " + remote;
-    return SendFromFile(control.controlSocket, command, local.c_str(), 'I');
+    DataTransferRequest request(TransferDirection::Send, "STOR " + remote, local, 'I');
+    return SendFromFile(control.controlSocket, request).asClass();
   }
   bool serverSaw(const std::string& text) const { return server->log().find(text) != std::string::npos; }
 
