@@ -21,6 +21,7 @@
 #include "shell/reset_engine.h"
 #include "shell/startup.h"
 #include "ui/dialog_helpers.h"
+#include "ui/certificate_dialog.h"
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_screen.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
     InstallStatusPort(&window);
     InstallPanePort(&window);
     InstallCommandPort(&window);
+    // The command-line transfer asks nobody: an unverified certificate fails it.
+    QtCertificatePort certificates;
+    if (!transfer) InstallCertificatePort(&certificates);
     QtProgressView progress(&window);
     InstallProgressPort(&progress);
     window.move(plan.placement.left, plan.placement.top);
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
     result = app.exec();
     OnMainWindowDestroyed();
     InstallProgressPort(nullptr);
+    InstallCertificatePort(nullptr);
     InstallCommandPort(nullptr);
     InstallPanePort(nullptr);
     InstallStatusPort(nullptr);
