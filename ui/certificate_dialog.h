@@ -9,8 +9,6 @@
 class QPushButton;
 
 class CertificateDialog : public DialogBase {
-  Q_OBJECT
-
  public:
   CertificateDialog(const CertificateQuestion& question, QWidget* owner);
   CertificateTrust answer() const { return answer_; }
