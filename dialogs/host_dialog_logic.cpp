@@ -7,6 +7,7 @@
 #include "core/config_store.h"
 #include "ftp/logon.h"
 #include "dialogs/options_menu.h"
+#include "ftp/tls_session.h"
 #include "transfer/command_line_transfer.h"
 #include "listing/list_box.h"
 #include "platform/profile_file.h"
@@ -235,6 +236,7 @@ void OpenAdvancedDialog(AdvancedDialogView& view) {
   view.timeout = std::to_string(editProfile.timeout);
   view.port = std::to_string(editProfile.port);
   view.passive = editProfile.passive != 0;
+  view.tls = editProfile.tls;
   view.initCommand = editProfile.initCommand;
   view.useFirewall = editProfile.useFirewall != 0;
 
@@ -261,8 +263,10 @@ int AdvancedDialogOk(const AdvancedDialogView& view) {
   editProfile.retries = static_cast<uint16_t>(std::min(ReadUnsignedField(view.retries), 20u));
   unsigned timeout = ReadUnsignedField(view.timeout);
   editProfile.timeout = static_cast<uint16_t>(timeout == 0 ? 65 : timeout);
+  editProfile.tls = static_cast<uint16_t>(view.tls >= kTlsPlain && view.tls <= kTlsImplicit ? view.tls : kTlsWhenOffered);
   unsigned port = ReadUnsignedField(view.port);
-  editProfile.port = static_cast<uint16_t>(port < 10 ? 21 : port);
+  const unsigned defaultPort = editProfile.tls == kTlsImplicit ? kImplicitTlsPort : 21;
+  editProfile.port = static_cast<uint16_t>(port < 10 ? defaultPort : port);
   editProfile.initCommand = fieldText(view.initCommand, kMaxProfileText);
   editProfile.passive = view.passive ? 1 : 0;
   if (!view.useFirewall) {

@@ -69,6 +69,7 @@ struct AdvancedDialogView {
   std::string firewallPort;                                  // 118
   int fireType = -1;          // the checked radio button 901 + n, -1 for none
   bool savePassword = false;  // 113
+  int tls = 1;                // the group "Security": the profile key TLS, 0 to 3
 };
 
 void OpenAdvancedDialog(AdvancedDialogView& view);

@@ -32,6 +32,10 @@ QLabel* labelFor(QWidget* parent, const char* caption, QWidget* field) {
   return l;
 }
 
+// The profile key TLS, 0 to 3; the mnemonics are free among the dialog's others.
+constexpr const char* kSecurityCaptions[] = {"P&lain FTP", "TLS when o&ffered", "TLS re&quired",
+                                             "&Implicit TLS (port 990)"};
+
 constexpr const char* kFireTypeCaptions[] = {"SITE hostname", "USER after logon", "USER with no logon",
                                              "Proxy OPEN "};
 
@@ -116,6 +120,18 @@ AdvancedDialog::AdvancedDialog(QWidget* owner)
   firewallRow->addWidget(info, 1);
   firewallRow->addWidget(types);
 
+  auto* security = new QGroupBox(QStringLiteral("Security"), this);
+  auto* securityRow = new QHBoxLayout(security);
+  security_ = new QButtonGroup(this);
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = new QRadioButton(QString::fromLatin1(kSecurityCaptions[i]), security);
+    radio->setObjectName(QStringLiteral("tls%1").arg(i));
+    radio->setAccessibleName(WithoutMnemonic(radio->text()));
+    security_->addButton(radio, i);
+    securityRow->addWidget(radio);
+  }
+  securityRow->addStretch(1);
+
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
@@ -131,6 +147,7 @@ AdvancedDialog::AdvancedDialog(QWidget* owner)
   all->addLayout(numbers);
   all->addLayout(command);
   all->addLayout(flags);
+  all->addWidget(security);
   all->addLayout(firewallRow);
   all->addLayout(buttons);
   all->setSizeConstraint(QLayout::SetFixedSize);
@@ -159,6 +176,7 @@ void AdvancedDialog::takeView() {
   view_.firewallPort = text(firewallPort_);
   view_.fireType = fireTypes_->checkedId();
   view_.savePassword = savePassword_->isChecked();
+  view_.tls = security_->checkedId();
 }
 
 void AdvancedDialog::showView() {
@@ -173,6 +191,7 @@ void AdvancedDialog::showView() {
   firewallPassword_->setText(qs(view_.firewallPassword));
   firewallPort_->setText(qs(view_.firewallPort));
   savePassword_->setChecked(view_.savePassword);
+  if (QAbstractButton* b = security_->button(view_.tls)) b->setChecked(true);
   // A FIRETYPE outside the four styles checks none of them.
   fireTypes_->setExclusive(false);
   for (QAbstractButton* b : fireTypes_->buttons()) b->setChecked(fireTypes_->id(b) == view_.fireType);

@@ -38,6 +38,7 @@ class AdvancedDialog : public DialogBase {
   QLineEdit* firewallPort_ = nullptr;
   QButtonGroup* fireTypes_ = nullptr;
   QCheckBox* savePassword_ = nullptr;
+  QButtonGroup* security_ = nullptr;
 };
 
 // Runs the dialog modally over its owner: 1 for OK, 0 for Cancel.

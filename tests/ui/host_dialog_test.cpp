@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include "platform/profile_file.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/advanced_dialog.h"
+#include "ftp/tls_session.h"
 
 namespace {
 
@@ -286,7 +289,7 @@ TEST_F(AdvancedDialogTest, EveryControlWithItsIdAndLabel) {
   for (const Labelled& b : buttons) EXPECT_EQ(control<QAbstractButton>(&d, b.id)->text(), b.label) << b.id;
   QStringList groups;
   for (QGroupBox* g : d.findChildren<QGroupBox*>()) groups << g->title();
-  EXPECT_EQ(groups, (QStringList{"Firewall Information", "Firewall Type"}));
+  EXPECT_EQ(groups, (QStringList{"Firewall Information", "Firewall Type", "Security"}));
   EXPECT_EQ(edit(&d, "109")->echoMode(), QLineEdit::Password);
   EXPECT_EQ(edit(&d, "109")->text(), "abc");
   EXPECT_EQ(edit(&d, "117")->text(), "2121");
@@ -323,6 +326,33 @@ TEST_F(AdvancedDialogTest, OkFromTheHostDialogWritesTheFirewallSection) {
   EXPECT_EQ(ini("FIREWALL", "HOST"), "fw.example.org");
   EXPECT_EQ(ini("srv", "RETRIES"), "(none)");
   EXPECT_EQ(editProfile.retries, 0);
+}
+
+TEST_F(AdvancedDialogTest, SecurityShowsAndSetsTheTlsChoiceWithMnemonicsOfItsOwn) {
+  editProfile.tls = kTlsRequired;
+  AdvancedDialog d;
+  d.show();
+  const char* captions[] = {"P&lain FTP", "TLS when o&ffered", "TLS re&quired", "&Implicit TLS (port 990)"};
+  QSet<QChar> mnemonics;
+  auto take = [&](const QString& caption) {
+    const qsizetype at = caption.indexOf('&');
+    if (at < 0) return;
+    EXPECT_FALSE(mnemonics.contains(caption[at + 1].toLower())) << caption.toStdString();
+    mnemonics.insert(caption[at + 1].toLower());
+  };
+  for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) take(b->text());
+  for (QLabel* l : d.findChildren<QLabel*>()) take(l->text());
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = control<QRadioButton>(&d, ("tls" + std::to_string(i)).c_str());
+    EXPECT_EQ(radio->text(), captions[i]);
+    EXPECT_EQ(radio->isChecked(), i == kTlsRequired);
+  }
+  // Implicit TLS with no port of its own takes 990.
+  click(&d, "tls3");
+  edit(&d, "117")->setText("0");
+  click(&d, "1");
+  EXPECT_EQ(editProfile.tls, kTlsImplicit);
+  EXPECT_EQ(editProfile.port, 990);
 }
 
 TEST_F(AdvancedDialogTest, CancelLeavesProfileAndFile) {
