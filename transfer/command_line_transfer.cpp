@@ -10,6 +10,7 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
+#include "ftp/tls_session.h"
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
 #include "core/session_profile.h"
@@ -147,7 +148,9 @@ std::string takeHost(const std::string& name) {
   std::string stored = readText(name, "PWD", kMaxStoredPassword + 2);
   p.account = readText(name, "ACT", kProfileTextSize);
   p.useFirewall = platform::GetPrivateProfileInt(name, "FIREWALL", 0, iniPath) != 0;
-  p.port = platform::GetPrivateProfileInt(name, "PORT", 21, iniPath);
+  p.tls = ReadProfileSetting(name, "TLS", DefaultTlsChoice(p.useFirewall));
+  if (p.tls > kTlsImplicit) p.tls = kTlsWhenOffered;
+  p.port = platform::GetPrivateProfileInt(name, "PORT", p.tls == kTlsImplicit ? kImplicitTlsPort : 21, iniPath);
   std::string localDir = readText(name, "LOCDIR", kLocalDirSize);
   if (!localDir.empty() && !platform::ChangeDirectory(localDir))
     LogPrintf("can't change local directory to %s", localDir.c_str());
@@ -226,10 +229,16 @@ TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest&
   }
   if (r.sending && r.localPath.empty()) return TransferLineResult::NoLocalName;
 
-  for (std::string_view scheme : {"ftp://", "//"}) {
-    if (hostPart.compare(0, scheme.size(), scheme) != 0) continue;
-    return ParseFtpUrl(std::string_view(hostPart).substr(scheme.size()), r) ? TransferLineResult::Ok
-                                                                          : TransferLineResult::Syntax;
+  struct Scheme {
+    std::string_view prefix;
+    int tls;
+  };
+  for (const Scheme& scheme : {Scheme{"ftp://", -1}, Scheme{"ftps://", kTlsImplicit},
+                               Scheme{"ftpes://", kTlsRequired}, Scheme{"//", -1}}) {
+    if (hostPart.compare(0, scheme.prefix.size(), scheme.prefix) != 0) continue;
+    r.tls = scheme.tls;
+    return ParseFtpUrl(std::string_view(hostPart).substr(scheme.prefix.size()), r) ? TransferLineResult::Ok
+                                                                                 : TransferLineResult::Syntax;
   }
   if (hostPart.compare(0, 7, "file://") == 0) rewriteFileUrl(hostPart);
   std::size_t colon = hostPart.find(':');
@@ -285,6 +294,10 @@ int CommandLineTransfer(const CommandWords& commandLine) {
 
   SessionProfile& p = currentProfile;
   std::string stored = takeHost(request.name);
+  if (request.tls >= 0) {
+    p.tls = static_cast<uint16_t>(request.tls);
+    if (request.tls == kTlsImplicit && request.port == 0 && p.port == 21) p.port = kImplicitTlsPort;
+  }
   if (request.port != 0) p.port = request.port;
   if (request.hasUser) {
     // The URL's logon replaces the profile's; without a password the logon
@@ -319,7 +332,10 @@ int CommandLineTransfer(const CommandWords& commandLine) {
   control.replyLine[0] = '\0';
   control.controlSocket = LogonWithRetries(p);
   if (control.controlSocket == -1) {
-    showBox(std::string(control.replyLine) + "Connect failed to " + p.host);
+    // A TLS failure says which step failed; the server's last line may be
+    // from before it.
+    std::string tls = tlsSession.failure.empty() ? "" : tlsSession.failure + "\n";
+    showBox(tls + std::string(control.replyLine) + "Connect failed to " + p.host);
     return 0;
   }
 

@@ -35,6 +35,9 @@ struct TransferRequest {
   bool hasUser = false, hasPassword = false;
   std::string user, password;
   uint16_t port = 0;  // 0: none given
+  // ftps:// (implicit TLS) and ftpes:// (explicit TLS required) choose the
+  // profile key TLS; -1: the profile's own choice.
+  int tls = -1;
 };
 
 enum class TransferLineResult { Ok, Syntax, NoLocalName };

@@ -16,6 +16,7 @@
 #include "core/session_profile.h"
 #include "tests/support/program_process.h"
 #include "tests/support/real_ftp_server.h"
+#include "tests/support/tls_fixtures.h"
 
 namespace {
 
@@ -201,3 +202,55 @@ TEST_F(CommandLineProcessTest, SyntaxErrorEndsWithStatusOneWithoutAWindowToClick
 }
 
 }  // namespace
+
+// The command line over TLS asks nobody about a certificate: one that does not
+// verify fails the transfer with status 1 and the reason on standard error,
+// unless its fingerprint is kept; ftpes:// requires TLS.
+TEST_F(CommandLineProcessTest, CertificatesOnTheCommandLine) {
+  using ftptest::TestCertificates;
+  using Cert = TestCertificates::Kind;
+  ASSERT_TRUE(TestCertificates::Get().error().empty()) << TestCertificates::Get().error();
+  struct Case {
+    const char* name;
+    Cert cert;
+    const char* kept;  // "", "own" or "other"
+    int status;
+    const char* says;
+  } cases[] = {
+      {"Trusted", Cert::Trusted, "", 0, ""},
+      {"UnknownCa", Cert::UnknownCa, "", 1, "TLS certificate verification failed for 127.0.0.1: unable to get local issuer certificate"},
+      {"WrongHost", Cert::WrongHost, "", 1, "IP address mismatch"},
+      {"Expired", Cert::Expired, "", 1, "certificate has expired"},
+      {"KeptFingerprint", Cert::UnknownCa, "own", 0, ""},
+      {"ChangedFingerprint", Cert::Expired, "other", 1, "the certificate has changed since it was trusted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealFtpServer::Options o;
+    o.tlsCertificate = TestCertificates::Get().pemFile(c.cert);
+    RealFtpServer server(RealFtpServer::Kind::Pyftpdlib, o);
+    FTPTEST_START_OR_SKIP(server);
+    ASSERT_TRUE(server.putFile("pub/s.txt", "secure\n"));
+    std::string path = dir_ + "/tls.ini";
+    {
+      std::ofstream ini(path);
+      ini << "[_config_]\nPASVMODE=1\n[srv]\nHOST=127.0.0.1\nPORT=" << server.port() << "\nUID=" << server.user()
+          << "\nPWD=" << EncodePassword(server.user(), server.password()) << "\n";
+      const std::string key = "127.0.0.1:" + std::to_string(server.port());
+      if (std::string(c.kept) == "own") ini << "[_certificates_]\n" << key << "=" << TestCertificates::Get().sha256(c.cert) << "\n";
+      if (std::string(c.kept) == "other")
+        ini << "[_certificates_]\n" << key << "=" << TestCertificates::Get().sha256(Cert::Trusted) << "\n";
+    }
+    fs::remove(work("s.txt"));
+    setenv("SSL_CERT_FILE", TestCertificates::Get().caFile().c_str(), 1);
+    ProcessResult run = ferrix({"-i", path, "ftpes://srv/pub/s.txt"});
+    unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(contains(run.err, c.says)) << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(ftptest::ReadWholeFile(work("s.txt")), "secure\n");
+    } else {
+      EXPECT_FALSE(fs::exists(work("s.txt")));
+    }
+  }
+}

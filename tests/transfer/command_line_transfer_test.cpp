@@ -2,6 +2,7 @@
 // file, a server script, and what must follow: the exact commands the server
 // receives, the message boxes, the result and the files on both sides.
 #include "transfer/command_line_transfer.h"
+#include "ftp/tls_session.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -378,7 +379,12 @@ TEST_P(CommandLineTransferTest, Runs) {
   std::unique_ptr<ScriptedFtpServer> server;
   if (!c.scripts.empty()) server = std::make_unique<ScriptedFtpServer>(c.scripts);
   std::string port = server ? std::to_string(server->port()) : "1";
-  const std::string iniText = replaceAll(replaceAll(c.ini, "{port}", port), "{dir}", dir);
+  std::string iniText = replaceAll(replaceAll(c.ini, "{port}", port), "{dir}", dir);
+  // These transcripts are of plain FTP: no AUTH TLS before the logon.
+  if (iniText.find("[_config_]\n") != std::string::npos)
+    iniText = replaceAll(iniText, "[_config_]\n", "[_config_]\nTLS=0\n");
+  else
+    iniText = "[_config_]\nTLS=0\n" + iniText;
   writeIni(iniText);
   for (const auto& [path, bytes] : c.localFiles) std::ofstream(dir + "/" + path, std::ios::binary) << bytes;
   for (const auto& a : c.answers) fake.answers.push_back(a);
@@ -487,6 +493,20 @@ TEST(TransferLineUrls, AuthorityAndPath) {
     EXPECT_EQ(r.hasPassword, c.hasPassword);
     EXPECT_EQ(r.port, c.port);
     EXPECT_EQ(r.remotePath, c.path);
+  }
+}
+
+TEST(TransferLineUrls, TlsSchemesChooseTheSecurity) {
+  const struct {
+    const char* line;
+    int tls;
+  } cases[] = {{"ftps://host/x", kTlsImplicit}, {"ftpes://u@host:2121/x", kTlsRequired},
+               {"ftp://host/x", -1}, {"//host/x", -1}, {"host:/x", -1}};
+  for (const auto& c : cases) {
+    TransferRequest r;
+    ASSERT_EQ(ParseTransferLine(CommandWords{c.line}, r), TransferLineResult::Ok) << c.line;
+    EXPECT_EQ(r.tls, c.tls) << c.line;
+    EXPECT_EQ(r.remotePath, "x") << c.line;
   }
 }
 
