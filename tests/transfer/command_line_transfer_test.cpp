@@ -501,7 +501,7 @@ TEST(TransferLineUrls, TlsSchemesChooseTheSecurity) {
     const char* line;
     int tls;
   } cases[] = {{"ftps://host/x", kTlsImplicit}, {"ftpes://u@host:2121/x", kTlsRequired},
-               {"ftp://host/x", -1}, {"//host/x", -1}, {"host:/x", -1}};
+               {"ftp://host/x", -1}, {"//host/x", -1}, {"host:x", -1}};
   for (const auto& c : cases) {
     TransferRequest r;
     ASSERT_EQ(ParseTransferLine(CommandWords{c.line}, r), TransferLineResult::Ok) << c.line;
