@@ -15,7 +15,7 @@
 #include "ftp/logon.h"
 #include "ftp/tls_session.h"
 #include "ports/certificate_port.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/real_ftp_server.h"
 #include "tests/support/tls_fixtures.h"
