@@ -91,8 +91,10 @@ std::string readFirewall(const char* key, std::size_t size) {
 
 std::vector<std::string> ListProfiles() {
   std::vector<std::string> names;
+  // The kept certificate fingerprints are no profile either.
   for (std::string& name : platform::GetProfileSectionNames(iniPath))
-    if (::strcasecmp(name.c_str(), kConfigSection) != 0) names.push_back(std::move(name));
+    if (!platform::SameSectionName(name, kConfigSection) && !platform::SameSectionName(name, kCertificateSection))
+      names.push_back(std::move(name));
   sortProfiles(names);
   return names;
 }
@@ -100,7 +102,7 @@ std::vector<std::string> ListProfiles() {
 namespace {
 // Every section the program keeps its own settings in.
 constexpr const char* kReservedSections[] = {kConfigSection, kFirewallSection, kCommandLineSection,
-                                             kAssociationSection};
+                                             kAssociationSection, kCertificateSection};
 }  // namespace
 
 std::string ProfileNameProblem(const std::string& name) {

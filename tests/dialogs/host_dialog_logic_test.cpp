@@ -37,8 +37,8 @@ class HostDialogLogicTest : public EngineTest {
   }
 };
 
-TEST_F(HostDialogLogicTest, ListsEverySectionButConfigSorted) {
-  writeIni("[_CONFIG_]\nX=1\n[Zeta]\n[alpha]\n[FIREWALL]\nHOST=fw\n[Beta]\n");
+TEST_F(HostDialogLogicTest, ListsEverySectionButConfigAndTheCertificatesSorted) {
+  writeIni("[_CONFIG_]\nX=1\n[Zeta]\n[alpha]\n[FIREWALL]\nHOST=fw\n[_Certificates_]\nh:21=AB\n[Beta]\n");
   EXPECT_EQ(ListProfiles(), (std::vector<std::string>{"alpha", "Beta", "FIREWALL", "Zeta"}));
   std::remove(iniPath.c_str());
   EXPECT_TRUE(ListProfiles().empty());
@@ -210,7 +210,7 @@ TEST_F(HostDialogLogicTest, TheAnonymousCheckBox) {
 
 TEST_F(HostDialogLogicTest, NamesTheFileCannotHoldAreRefusedAndChangeNothing) {
   // The program's own sections, spelled as the INI reader still finds them.
-  const char* names[] = {"a]b", "a\nb", "a\r", "_CONFIG_", "FIREWALL", "firewall", "Extensions",
+  const char* names[] = {"a]b", "a\nb", "a\r", "_CONFIG_", "FIREWALL", "firewall", "Extensions", "_certificates_",
                          "Ferrix", "\tFireWall "};
   for (const char* name : names) {
     SCOPED_TRACE(name);
