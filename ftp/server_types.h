@@ -53,7 +53,10 @@ inline constexpr const char* kHostTypeNames[kHostTypeCount] = {
 // The name of a type, or "" for a number outside the table.
 const char* HostTypeName(uint16_t hostType);
 
-// What the server is taken to accept; set by IdentifyFromSyst.
+// What FEAT said of a feature: not asked yet, listed, not listed.
+enum class Feature : uint8_t { Unknown, Yes, No };
+
+// What the server is taken to accept; set by IdentifyFromSyst (and FEAT).
 struct ServerCaps {
   uint16_t canMakeDir = 0;
   uint16_t canRemoveDir = 0;
@@ -61,6 +64,8 @@ struct ServerCaps {
   uint16_t canDelete = 0;
   uint16_t canCdup = 1;
   uint16_t serverCapsKnown = 0;
+  Feature mlst = Feature::Unknown;  // MLST listed: MLSD listings
+  Feature utf8 = Feature::Unknown;  // UTF8 listed: names on the wire are UTF-8
 };
 extern ServerCaps serverCaps;
 void ResetServerCaps();

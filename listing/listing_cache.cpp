@@ -53,11 +53,13 @@ int LookupListingCache(const std::string& directory) {
       const ListingCacheEntry& e = c.entries[i];
       if (e.path.empty() || !SameDirectory(e.directory, directory)) continue;
       listingCache.listingFile = e.path;
+      listingCache.machineListing = e.machine;
       return static_cast<int>(i);
     }
   }
   if (c.count >= kListingCacheLimit) DropOldestEntry();
   listingCache.listingFile = NewListingFile();
+  listingCache.machineListing = false;
   c.entries[c.count] = ListingCacheEntry{directory, listingCache.listingFile};
   ++c.count;
   return kListingCacheCreated;
@@ -98,7 +100,14 @@ bool PrepareListingFile() {
   return true;
 }
 
+void SetListingFormat(bool machine) {
+  listingCache.machineListing = machine;
+  for (std::size_t i = 0; i < listingCache.count; ++i)
+    if (listingCache.entries[i].path == listingCache.listingFile) listingCache.entries[i].machine = machine;
+}
+
 void ResetListingCache() {
   ClearListingCache();
   listingCache.listingFile.clear();
+  listingCache.machineListing = false;
 }

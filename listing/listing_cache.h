@@ -19,6 +19,7 @@ constexpr int kListingCacheCreated = 99;
 struct ListingCacheEntry {
   std::string directory;  // as the PWD reply gave it
   std::string path;       // its listing file; "" when none could be made (never found)
+  bool machine = false;   // the file holds an MLSD listing, not a LIST one
 };
 
 // Oldest entry first.
@@ -27,6 +28,8 @@ struct ListingCache {
   std::array<ListingCacheEntry, kListingCacheSlots> entries;
   // The file that holds (or receives) the listing shown in the remote pane.
   std::string listingFile;
+  // What listingFile holds: an MLSD listing (true) or a LIST or NLST one.
+  bool machineListing = false;
 };
 extern ListingCache listingCache;
 
@@ -48,6 +51,9 @@ std::vector<std::string> ListingCacheDirectories();
 // the cache entry that held the old name follows). false, with a log line,
 // when no temporary file can be made.
 bool PrepareListingFile();
+
+// Records what listingFile now holds, for it and for its cache entry.
+void SetListingFormat(bool machine);
 
 // Back to start-up: the cached files deleted, the cache empty, no listing file.
 void ResetListingCache();

@@ -36,6 +36,7 @@ bool ListingLineReader::next(char (&line)[kListingLineSize], std::size_t& length
   std::memcpy(line, start, read);
   line[read] = '\0';
   length = strnlen(line, read);
+  whole_ = length == read && (feed || avail <= kMaxListingLine);
   pos_ += read;
   if (feed)
     ++pos_;

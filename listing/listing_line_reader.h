@@ -20,6 +20,9 @@ class ListingLineReader {
   // length as a text (a zero byte in the line ends it); false at the end of
   // the file.
   bool next(char (&line)[kListingLineSize], std::size_t& length);
+  // Whether the last line came whole: not cut at the bound, no zero byte in it.
+  // A rule that takes the name to the end of the line needs it whole.
+  bool lastLineWhole() const { return whole_; }
 
  private:
   // Refills the buffer, keeping what is still unread.
@@ -31,5 +34,6 @@ class ListingLineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
+  bool whole_ = true;
   char buffer_[64 * 1024];
 };

@@ -9,7 +9,10 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/server_types.h"
+#include "ftp/wire_names.h"
 #include "listing/list_box.h"
+#include "listing/listing_cache.h"
+#include "listing/machine_listing.h"
 #include "listing/listing_rules.h"
 #include "listing/listing_state.h"
 #include "core/session_profile.h"
@@ -92,7 +95,8 @@ std::string_view WithoutTrailingBlanks(std::string_view name) {
 
 // The file list's text: the name, or with information the name padded, the
 // separator and the information.
-std::string_view FileEntryText(std::string_view name, const char* info, std::size_t infoLength) {
+std::string_view FileEntryText(std::string_view wireName, const char* info, std::size_t infoLength) {
+  std::string_view name = ShownName(wireName);
   if (!FileInfoShown() || !info) return name;
   std::string& e = EntryBuffer();
   e.assign(name);
@@ -107,7 +111,7 @@ void AddDirRecord(std::string_view text, DirEntry entry) {
   if (text.empty() || IsDotName(text)) return;
   // The RSX-11M list survives from listing to listing: list each directory once.
   if (currentProfile.hostType == kHostRsx11m && list.findExact(text) >= 0) return;
-  list.addEntry(text, entry);
+  list.addEntry(ShownName(text), entry);
 }
 
 }  // namespace
@@ -123,7 +127,9 @@ void ParseListingLine(char* line) {
   ApplyRule(ListingRuleFor(type), line, std::strlen(line), type);
 }
 
-int ParseListing(const char* path) {
+namespace {
+
+int ParseListingFile(const char* path, bool machine) {
   FilePane& pane = remotePane;
   uint16_t type = currentProfile.hostType;
   // A listing of 100,000 entries is added and then put in order once.
@@ -143,14 +149,26 @@ int ParseListing(const char* path) {
     LogPrintf("couldn't open %s for read.", path);
     return 0;
   }
-  ListingRule rule = ListingRuleFor(type);
   ListingLineReader reader(file);
-  char line[kListingLineSize];
-  std::size_t length;
-  while (reader.next(line, length)) ApplyRule(rule, line, length, type);
+  if (machine) {
+    ReadMachineListing(reader);
+  } else {
+    ListingRule rule = ListingRuleFor(type);
+    char line[kListingLineSize];
+    std::size_t length;
+    while (reader.next(line, length)) ApplyRule(rule, line, length, type);
+  }
   std::fclose(file);
   return 0;
 }
+
+}  // namespace
+
+int ParseListing(const char* path) {
+  return ParseListingFile(path, listingCache.machineListing && path == listingCache.listingFile);
+}
+
+int ParseMachineListing(const char* path) { return ParseListingFile(path, true); }
 
 void AddRemoteDir(const char* name) {
   std::string_view n(name);

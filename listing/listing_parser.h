@@ -18,7 +18,11 @@ ListingRule ListingRuleFor(uint16_t hostType);
 
 // Both lists emptied (the directory list keeps its entries for host type
 // 6019 and gets ".." otherwise), then every line of the file parsed. Returns 0.
+// The listing file of the cache is read as what it holds: an MLSD listing
+// by its facts, any other by the rule of the host type.
 int ParseListing(const char* path);
+// The same for a file that holds an MLSD listing.
+int ParseMachineListing(const char* path);
 // The rule of currentProfile.hostType applied to one line.
 void ParseListingLine(char* line);
 

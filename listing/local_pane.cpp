@@ -32,18 +32,29 @@ std::string RootOfEntry(const std::string& entry) {
   return path.find('/') == std::string::npos ? std::string() : path;
 }
 
+std::string DateSizeInfo(const int64_t* modified, const uint64_t* size) {
+  char info[48];
+  int n = 0;
+  if (modified) {
+    std::time_t t = static_cast<std::time_t>(*modified);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    n = std::snprintf(info, sizeof info, "%02u%02u%02u %02u%02u", static_cast<unsigned>(local.tm_year % 100),
+                      static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+                      static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min));
+  } else {
+    n = std::snprintf(info, sizeof info, "%11s", "");
+  }
+  if (size)
+    std::snprintf(info + n, sizeof info - static_cast<std::size_t>(n), " %8llu", static_cast<unsigned long long>(*size));
+  return info;
+}
+
 std::string LocalFileEntry(const std::string& name, int64_t modified, int64_t size) {
   std::string entry = name;
   if (entry.size() < kEntryNameWidth) entry.append(kEntryNameWidth - entry.size(), ' ');
-  std::time_t t = static_cast<std::time_t>(modified);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char info[48];
-  std::snprintf(info, sizeof info, "%02u%02u%02u %02u%02u %8lld", static_cast<unsigned>(local.tm_year % 100),
-                static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
-                static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
-                static_cast<long long>(size));
-  return entry + kEntrySeparator + info;
+  const uint64_t bytes = static_cast<uint64_t>(size);
+  return entry + kEntrySeparator + DateSizeInfo(&modified, &bytes);
 }
 
 int FillLocalPane() {

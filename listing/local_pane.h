@@ -22,3 +22,6 @@ std::string RootOfEntry(const std::string& entry);
 // separator, then time and size as "%02u%02u%02u %02u%02u %8ld" (two digits
 // of the year).
 std::string LocalFileEntry(const std::string& name, int64_t modified, int64_t size);
+// That information alone, for a time in seconds since 1970 shown in local
+// time; a time or size that is not known (nullptr) leaves its columns blank.
+std::string DateSizeInfo(const int64_t* modified, const uint64_t* size);

@@ -1,6 +1,7 @@
 #include "listing/remote_listing.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
@@ -22,6 +23,14 @@ namespace {
 // RSX-11M directories have no parent entry, and its directory list keeps the
 // directories of earlier listings.
 bool KeepsDirectoryList() { return currentProfile.hostType == kHostRsx11m; }
+
+// MLSD where the server offers it and the session wants it. MLSD takes a
+// path, not a pattern: a remote mask is LIST's to apply.
+std::string PaneListingCommand() {
+  if (remotePane.mask.empty() && settings.MLSD && serverCaps.mlst == Feature::Yes) return "MLSD";
+  // The wire drops the blank before an empty mask anyway; the log need not show it.
+  return remotePane.mask.empty() ? "LIST" : "LIST " + remotePane.mask;
+}
 
 int ShowRemoteDirectory(bool refresh) {
   ListingState& s = listingState;
@@ -48,8 +57,7 @@ int ShowRemoteDirectory(bool refresh) {
     result = 2;
   } else {
     control.cancelFlag = 0;
-    // The wire drops the blank before an empty mask anyway; the log need not show it.
-    result = ReceiveListing(control.controlSocket, remotePane.mask.empty() ? "LIST" : "LIST " + remotePane.mask);
+    result = ReceiveListing(control.controlSocket, PaneListingCommand());
   }
 
   if (result == 2) {
@@ -96,6 +104,10 @@ int ReceiveListing(SOCKET s, const std::string& command) {
   // the transfer dialog, nor picks its type by extension.
   DataTransferRequest request(TransferDirection::Receive, command, listingCache.listingFile, 'A');
   request.quiet = true;
-  return ReceiveToFile(s, request).asClass();
+  int result = ReceiveToFile(s, request).asClass();
+  // Whatever came (a typed LIST, NLST or MLSD too) is what the file now holds.
+  SetListingFormat(command.size() >= 4 && ::strncasecmp(command.c_str(), "MLSD", 4) == 0 &&
+                   (command.size() == 4 || command[4] == ' '));
+  return result;
 }
 

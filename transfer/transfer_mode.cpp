@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/config_store.h"
+#include "ftp/wire_names.h"
 #include "core/message_log.h"
 #include "platform/local_files.h"
 
@@ -75,7 +76,11 @@ int IsAsciiByExtension(std::string_view name) {
   return answer;
 }
 
-int MakeUniqueLocalName(std::string& out, std::string_view remoteName) {
+int MakeUniqueLocalName(std::string& out, std::string_view wireName) {
+  // The local file is named as the list shows the name, in UTF-8; the server
+  // still gets its own bytes.
+  const std::string shown(ShownName(wireName));
+  std::string_view remoteName = shown;
   // The name is read as the C string it was: a zero byte ends it.
   if (std::size_t nul = remoteName.find('\0'); nul != std::string_view::npos)
     remoteName = remoteName.substr(0, nul);

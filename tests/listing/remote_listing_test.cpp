@@ -252,6 +252,49 @@ TEST_F(RemoteListingTest, TypedNlstOverwritesTheListingOfTheCurrentDirectory) {
   EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PASV", "NLST *.txt", "PWD"}));
 }
 
+const std::string kMachineA =
+    "type=cdir;modify=20261220101530; /a\r\n"
+    "type=dir;modify=20261220101530; b c\r\n"
+    "type=file;size=1234;modify=20261220101530; a.txt \r\n";
+
+TEST_F(RemoteListingTest, MlsdWhenOfferedItsCacheAndTheOptionAndMaskThatTurnItOff) {
+  serverCaps.mlst = Feature::Yes;
+  Serve(Steps(PwdOf("/a"), Listing(kMachineA, "MLSD"), PwdOf("/b"), Listing(kListingB), PwdOf("/a"),
+              PwdOf("/a"), Listing(kListingB, "LIST *.txt")));
+
+  FetchRemoteListing();
+  EXPECT_EQ(dirs.entries(), (Lines{"..", "b c"}));
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  EXPECT_EQ(ListEntryName(files, 0), "a.txt ");  // the name is exact on the wire
+  settings.MLSD = 0;
+  FetchRemoteListing();
+  EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
+  // /a comes back from the cache, still read as the MLSD listing it is.
+  FetchRemoteListing();
+  EXPECT_EQ(dirs.entries(), (Lines{"..", "b c"}));
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  settings.MLSD = 1;
+  remotePane.mask = "*.txt";
+  RefreshRemoteListing();
+  EXPECT_EQ(files.entries(), Lines{"in-b.txt"});
+
+  EXPECT_EQ(Transcript(),
+            (Lines{"PWD", "PASV", "MLSD", "PWD", "PASV", "LIST", "PWD", "PWD", "PASV", "LIST *.txt"}));
+}
+
+TEST_F(RemoteListingTest, TypedListStillSendsListAndItsOutputIsReadByTheListRules) {
+  serverCaps.mlst = Feature::Yes;
+  Serve(Steps(PwdOf("/a"), Listing(kMachineA, "MLSD"), Listing(kListingA, "LIST"), PwdOf("/a")));
+
+  FetchRemoteListing();
+  EXPECT_EQ(SendUserCommand(control.controlSocket, "LIST"), 2);
+  FetchRemoteListing();
+
+  EXPECT_EQ(dirs.entries(), (Lines{"..", "b"}));
+  EXPECT_EQ(files.entries(), Lines{"a.txt"});
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "MLSD", "PASV", "LIST", "PWD"}));
+}
+
 // Before any listing there is no listing file yet: a typed one makes its own,
 // in the temporary directory, and the cache's clearing takes it.
 TEST_F(RemoteListingTest, TypedListingBeforeAnyListingGetsATemporaryFile) {

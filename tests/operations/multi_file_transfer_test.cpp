@@ -25,6 +25,7 @@
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
 #include "listing/local_pane.h"
+#include "listing/remote_listing.h"
 #include "platform/start_program.h"
 #include "core/session_profile.h"
 #include "shell/command_table.h"
@@ -198,6 +199,33 @@ TEST_F(MultiFileTest, ANameFromTheListingNeverLeavesTheCurrentDirectory) {
   EXPECT_EQ(Names(dir), (Lines{"cwd"}));  // nothing landed beside the current directory
   EXPECT_EQ(Names(local).size(), 3u);
   for (const std::string& name : Names(local)) EXPECT_TRUE(fs::is_regular_file(name)) << name;
+}
+
+// A server in windows-1251 and a profile that says so: the lists show the
+// names in UTF-8, RETR names the file by the server's own bytes, and the
+// local file is named as the list shows it.
+TEST_F(MultiFileTest, ACharsetProfileShowsNamesConvertedAndSendsTheServersBytes) {
+  const std::string world1251 = "\xCC\xE8\xF0.txt", worldUtf8 = "\xD0\x9C\xD0\xB8\xD1\x80.txt";  // Мир.txt
+  const std::string hello1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";                                     // Привет
+  currentProfile.charset = "windows-1251";
+  currentProfile.hostType = kHostUnix;
+  Serve(Steps(on("PWD", "257 \"/\" is the current directory\r\n"), on("TYPE A", "200 ok\r\n"), kPasv,
+              Step{"LIST", {reply("150 ok\r\n"),
+                            dataSend("drwxr-xr-x 2 ftp ftp 512 Dec 24 10:30 " + hello1251 + "\r\n"
+                                     "-rw-r--r-- 1 ftp ftp 3 Dec 24 10:30 " + world1251 + "\r\n"
+                                     "-rw-r--r-- 1 ftp ftp 3 Dec 24 10:30 plain\x98.txt\r\n"),
+                            dataClose(), reply("226 ok\r\n")}},
+              on("TYPE I", "200 ok\r\n"), kPasv, Retr(world1251, "abc")));
+
+  FetchRemoteListing();
+  EXPECT_EQ(remotePane.dirList.entries(), (Lines{"..", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}));
+  // windows-1251 has no character for 0x98: the substitute stands for it.
+  EXPECT_EQ(remotePane.fileList.entries(), (Lines{worldUtf8, "plain\xEF\xBF\xBD.txt"}));
+  remotePane.fileList.setSel(true, 0);
+  ReceiveSelectedFiles();
+
+  EXPECT_THAT(Transcript(), Contains("RETR " + world1251));
+  EXPECT_EQ(readFile(local + "/" + worldUtf8), "abc");
 }
 
 TEST_F(MultiFileTest, NoSelectionAsksForTheRemoteNameAndListsTheTypedName) {

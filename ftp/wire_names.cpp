@@ -1,0 +1,38 @@
+#include "ftp/wire_names.h"
+
+#include <string>
+
+#include "core/message_log.h"
+#include "ftp/server_types.h"
+#include "platform/charset.h"
+#include "core/session_profile.h"
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string_view ShownName(std::string_view wire) {
+  // Most names are ASCII, and ASCII is the same in every set worth naming.
+  if (IsAscii(wire) || serverCaps.utf8 == Feature::Yes || currentProfile.charset.empty() ||
+      platform::IsValidUtf8(wire))
+    return wire;
+  static platform::CharsetDecoder decoder;
+  static std::string refused;
+  if (decoder.charset() != currentProfile.charset && !decoder.open(currentProfile.charset)) {
+    // Said once per set, not once per name of a listing.
+    if (refused != currentProfile.charset) {
+      refused = currentProfile.charset;
+      LogPrintf("unknown character set %s, names shown as they are", refused.c_str());
+    }
+    return wire;
+  }
+  static std::string shown;
+  shown = decoder.toUtf8(wire);
+  return shown;
+}
