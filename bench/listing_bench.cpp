@@ -1,7 +1,8 @@
 // How much parsing adds to reading: a generated Unix listing is read by a
 // loop that only reads its lines, and parsed with the UNIX (standard) rule
 // into the engine's memory list boxes (directories sorted, files in listing
-// order), in the same run. Prints both times and their ratio.
+// order), in the same run; and the same directory as an MLSD listing, read by
+// its facts. Prints the times and their ratios.
 //
 //   listing_bench [LINES]     (default 1000000)
 #include <algorithm>
@@ -47,8 +48,11 @@ int main(int argc, char** argv) {
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/ferrix-listing-bench-XXXXXX";
+  std::string machinePath = path;
   int fd = mkstemp(path.data());
-  if (fd < 0 || (close(fd), !WriteListing(path, lines))) {
+  int machineFd = mkstemp(machinePath.data());
+  if (fd < 0 || machineFd < 0 || (close(fd), close(machineFd), !WriteListing(path, lines)) ||
+      !WriteMachineListing(machinePath, lines)) {
     std::fprintf(stderr, "listing_bench: cannot write %s\n", path.c_str());
     return 1;
   }
@@ -59,7 +63,9 @@ int main(int argc, char** argv) {
   ListBox& files = remotePane.fileList;
 
   ReadOnly(path);  // into the page cache
-  double bestRead = 1e9, bestParse = 1e9, bestLong = 1e9;
+  ReadOnly(machinePath);
+  double bestRead = 1e9, bestParse = 1e9, bestLong = 1e9, bestMachine = 1e9, bestMachineLong = 1e9;
+  int listDirs = 0, listFiles = 0, machineDirs = 0, machineFiles = 0;
   long readCount = 0;
   for (int round = 0; round < kRounds; ++round) {
     auto t0 = std::chrono::steady_clock::now();
@@ -74,14 +80,31 @@ int main(int argc, char** argv) {
     bestRead = std::min(bestRead, Seconds(t1 - t0));
     bestParse = std::min(bestParse, Seconds(t2 - t1));
     bestLong = std::min(bestLong, Seconds(t3 - t2));
+    listDirs = dirs.count();
+    listFiles = files.count();
+    settings.LONGDIR = 0;
+    ParseMachineListing(machinePath.c_str());
+    auto t4 = std::chrono::steady_clock::now();
+    machineDirs = dirs.count();
+    machineFiles = files.count();
+    settings.LONGDIR = 1;
+    ParseMachineListing(machinePath.c_str());
+    auto t5 = std::chrono::steady_clock::now();
+    bestMachine = std::min(bestMachine, Seconds(t4 - t3));
+    bestMachineLong = std::min(bestMachineLong, Seconds(t5 - t4));
   }
   std::remove(path.c_str());
+  std::remove(machinePath.c_str());
 
   std::printf("lines read            %ld\n", readCount);
-  std::printf("entries               %d directories, %d files\n", dirs.count(), files.count());
+  std::printf("entries               %d directories, %d files\n", listDirs, listFiles);
   std::printf("reading loop          %.1f ms\n", bestRead * 1000);
   std::printf("parse, LONGDIR 0      %.1f ms  ratio %.2f\n", bestParse * 1000, bestParse / bestRead);
   std::printf("parse, LONGDIR 1      %.1f ms  ratio %.2f\n", bestLong * 1000, bestLong / bestRead);
+  std::printf("MLSD entries          %d directories, %d files\n", machineDirs, machineFiles);
+  std::printf("MLSD, LONGDIR 0       %.1f ms  of the LIST parse %.2f\n", bestMachine * 1000, bestMachine / bestParse);
+  std::printf("MLSD, LONGDIR 1       %.1f ms  of the LIST parse %.2f\n", bestMachineLong * 1000,
+              bestMachineLong / bestLong);
   std::printf("best of %d rounds; lists: the remote pane's (directories sorted, files unsorted)\n", kRounds);
   return 0;
 }

@@ -266,6 +266,9 @@ SOCKET Logon(SessionProfile& profile) {
   if (outcome.replyClass != 2) return failLogon(s, kFailLogon);
 
   if (!ProtectDataConnections(s, profile.tls)) return failLogon(s, kFailLogon);
+  // RFC 2640: a server that lists UTF8 takes and gives names in UTF-8 once
+  // asked; a refusal changes nothing, the names are UTF-8 either way.
+  if (serverCaps.utf8 == Feature::Yes) FtpCommand(s, "OPTS UTF8 ON");
   if (!profile.initCommand.empty()) FtpCommand(s, "%s", profile.initCommand.c_str());
   c.connected = 1;
   if (profile.hostType == kHostRsx11m) {

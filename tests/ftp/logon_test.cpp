@@ -349,6 +349,29 @@ TEST_F(EngineTest, LogonSetsTheSessionUp) {
   EXPECT_EQ(server.connections(), 1u);
 }
 
+TEST_F(EngineTest, AServerThatListsUtf8IsAskedForItBeforeTheInitialCommand) {
+  for (Feature utf8 : {Feature::Yes, Feature::No, Feature::Unknown}) {
+    const bool asks = utf8 == Feature::Yes;
+    std::vector<Step> steps = {on("USER joe", "230 in\r\n")};
+    if (asks) steps.push_back(on("OPTS UTF8 ON", "200 Always in UTF8 mode.\r\n"));
+    steps.push_back(on("SITE IDLE 60", "200 ok\r\n"));
+    ScriptedFtpServer server(greeted(steps));
+    currentProfile.host = "127.0.0.1";
+    currentProfile.port = server.port();
+    currentProfile.userId = "joe";
+    currentProfile.initCommand = "SITE IDLE 60";
+    serverCaps.utf8 = utf8;
+
+    SOCKET s = Logon(currentProfile);
+    ASSERT_NE(s, -1);
+    CloseSocketLogged(s);
+    control.connected = 0;
+    EXPECT_TRUE(server.waitDone(5000));
+    EXPECT_EQ(server.received(), asks ? (std::vector<std::string>{"USER joe", "OPTS UTF8 ON", "SITE IDLE 60"})
+                                      : (std::vector<std::string>{"USER joe", "SITE IDLE 60"}));
+  }
+}
+
 TEST_F(EngineTest, RsxGreetingMakesTheCapabilitiesKnownAtLogon) {
   ScriptedFtpServer server(Script{{reply("220 RSX-11M FTP server\r\n")}, {on("USER joe", "230 in\r\n")}});
   currentProfile.host = "127.0.0.1";

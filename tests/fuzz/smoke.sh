@@ -7,6 +7,6 @@
 set -eu
 runs=${1:-20000}
 here=$(cd "$(dirname "$0")" && pwd)
-for target in listing server_text; do
+for target in listing server_text mlsd; do
   "$here/run_fuzz.sh" "$target" 0 -runs="$runs" -seed=1 -close_fd_mask=1
 done

@@ -52,7 +52,7 @@ check_tree() {
   # The sections a reader looks for (the forms of the command line among them).
   for part in SYNOPSIS OPTIONS "COMMAND-LINE TRANSFER" FILES ENVIRONMENT "WITHOUT A DISPLAY" DIAGNOSTICS \
       "EXIT STATUS" "ftp://[user[:password]@]host[:port]/path" "file://host/path" "//[user" "local:path" -ascii -ask SECURITY \
-      "-i ini-file" "-p profile" FERRIX_LOG XDG_CONFIG_HOME "mode 0600"; do
+      "-i ini-file" "-p profile" FERRIX_LOG XDG_CONFIG_HOME "mode 0600" CHARSET=set MLSD=0; do
     grep -qF -- "$part" "$work/page.txt" || fail "the manual page does not mention \"$part\""
   done
 }

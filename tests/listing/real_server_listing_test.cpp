@@ -46,6 +46,22 @@ class RealServerListing : public RealServerTest,
     currentProfile.passive = std::get<1>(GetParam()) ? 1 : 0;
   }
 
+  // Selects every remote file, receives them into a fresh local directory and
+  // returns their contents, sorted.
+  Lines ReceiveEveryFile() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::current_path();
+    fs::create_directory(dir + "/local");
+    fs::current_path(dir + "/local");
+    files.setSel(true, -1);
+    ReceiveSelectedFiles();
+    fs::current_path(home);
+    Lines received;
+    for (const auto& e : fs::directory_iterator(dir + "/local")) received.push_back(readFile(e.path().string()));
+    std::sort(received.begin(), received.end());
+    return received;
+  }
+
   ListBox& dirs = remotePane.dirList;
   ListBox& files = remotePane.fileList;
 };
@@ -94,7 +110,6 @@ TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {
 // The list shows such names as it always did; the transfer takes them from
 // the entries' records, as the server gave them.
 TEST_P(RealServerListing, NamesEndingInABlankOrHoldingTheSeparatorAreReceivedWhole) {
-  namespace fs = std::filesystem;
   ASSERT_TRUE(server->putFile("ends in a blank ", "one\n"));
   ASSERT_TRUE(server->putFile("tab\t| bar", "two\n"));
   control.controlSocket = LogonWithRetries(currentProfile);
@@ -103,19 +118,43 @@ TEST_P(RealServerListing, NamesEndingInABlankOrHoldingTheSeparatorAreReceivedWho
   ASSERT_THAT(files.entries(), UnorderedElementsAre("ends in a blank", "tab\t| bar"))
       << readFile(listingCache.listingFile);
 
-  const fs::path home = fs::current_path();
-  fs::create_directory(dir + "/local");
-  fs::current_path(dir + "/local");
-  files.setSel(true, -1);
-  ReceiveSelectedFiles();
-  fs::current_path(home);
-
-  Lines received;
-  for (const auto& e : fs::directory_iterator(dir + "/local")) received.push_back(readFile(e.path().string()));
-  std::sort(received.begin(), received.end());
+  Lines received = ReceiveEveryFile();
   std::string log;
   for (const std::string& l : logLines()) log += l + "\n";
   EXPECT_EQ(received, (Lines{"one\n", "two\n"})) << log << serverLog();
+}
+
+// Names in several scripts, with blanks and leading dashes: pyftpdlib lists
+// them by MLSD, vsftpd (no MLST) by LIST, and both give the same panes and
+// the same files, byte for byte and name for name.
+TEST_P(RealServerListing, Utf8NamesByMlsdOrListAreListedAndReceivedWhole) {
+  const Lines names = {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt",  // Привет.txt
+                       "\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xB4.txt",                    // αβγ δ.txt
+                       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.bin",                // 日本語.bin
+                       "two  blanks.txt", "-rf", "--help", "empty"};
+  for (const std::string& n : names) ASSERT_TRUE(server->putFile(n, n == "empty" ? "" : "bytes of " + n + "\n"));
+  ASSERT_TRUE(server->putFile("\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0 \xE6\x97\xA5/x", "x"));  // папка 日
+  control.controlSocket = LogonWithRetries(currentProfile);
+  ASSERT_NE(control.controlSocket, -1) << serverLog();
+  const bool machine = std::get<0>(GetParam()) == RealFtpServer::Kind::Pyftpdlib;
+  // pyftpdlib lists MLST and UTF8 in its FEAT.
+  if (machine && serverCaps.mlst == Feature::Unknown) serverCaps.mlst = serverCaps.utf8 = Feature::Yes;
+
+  ResetMessageLog();
+  FetchRemoteListing();
+  EXPECT_THAT(logLines(), Contains(machine ? "MLSD" : "LIST"));
+  EXPECT_EQ(dirs.entries(), (Lines{"..", "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0 \xE6\x97\xA5"}))
+      << readFile(listingCache.listingFile);
+  Lines shown = files.entries();
+  std::sort(shown.begin(), shown.end());
+  Lines expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected) << readFile(listingCache.listingFile);
+
+  Lines sent;
+  for (const std::string& n : names) sent.push_back(n == "empty" ? "" : "bytes of " + n + "\n");
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(ReceiveEveryFile(), sent) << serverLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerListing,
