@@ -15,15 +15,28 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// The converter of the profile's set, kept open between names, and the set
+// last found unknown, so that the log says so once.
+struct WireNames {
+  platform::CharsetDecoder decoder;
+  std::string refused;
+};
+WireNames wireNames;
+
 }  // namespace
+
+void ResetWireNames() {
+  wireNames.decoder.open("");
+  wireNames.refused.clear();
+}
 
 std::string_view ShownName(std::string_view wire) {
   // Most names are ASCII, and ASCII is the same in every set worth naming.
   if (IsAscii(wire) || serverCaps.utf8 == Feature::Yes || currentProfile.charset.empty() ||
       platform::IsValidUtf8(wire))
     return wire;
-  static platform::CharsetDecoder decoder;
-  static std::string refused;
+  platform::CharsetDecoder& decoder = wireNames.decoder;
+  std::string& refused = wireNames.refused;
   if (decoder.charset() != currentProfile.charset && !decoder.open(currentProfile.charset)) {
     // Said once per set, not once per name of a listing.
     if (refused != currentProfile.charset) {

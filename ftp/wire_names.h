@@ -11,3 +11,6 @@
 // stay as they are without a character set (the lists show them by a
 // substitute) and become the substitute character with one.
 std::string_view ShownName(std::string_view wire);
+
+// Back to start-up: no character set open, none refused yet.
+void ResetWireNames();

@@ -8,6 +8,7 @@
 #include "ftp/tls_session.h"
 #include "ftp/remote_commands.h"
 #include "ftp/server_types.h"
+#include "ftp/wire_names.h"
 #include "operations/file_operations.h"
 #include "listing/file_pane.h"
 #include "listing/listing_cache.h"
@@ -58,6 +59,7 @@ void ResetEngine() {
   InstallPasswordStore(nullptr);
   ResetProgramOptions();
   ResetListingState();
+  ResetWireNames();
   ResetListingCache();
   ResetFilePanes();
   ResetFileOperations();
