@@ -17,10 +17,12 @@
 #include "platform/blocking_wait.h"
 #include "platform/local_files.h"
 #include "core/associations.h"
+#include "platform/local_tree.h"
 #include "platform/start_program.h"
 #include "core/prompts.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"
+#include "operations/folder_transfer.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
 
@@ -69,12 +71,25 @@ std::string NameOfPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file's place in its batch, shown by the progress dialog while it moves.
+class BatchPosition {
+ public:
+  BatchPosition(unsigned number, unsigned count) {
+    if (count > 1) transferProgress.batchPosition = std::to_string(number) + " of " + std::to_string(count);
+  }
+  ~BatchPosition() { transferProgress.batchPosition.clear(); }
+  BatchPosition(const BatchPosition&) = delete;
+  BatchPosition& operator=(const BatchPosition&) = delete;
+};
+
 // ASCII letters only: the bytes of a UTF-8 name stay as they are.
 std::string LowerCase(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
+
+}  // namespace
 
 int SendLocalFileAs(const std::string& localPath, std::string target, unsigned number, unsigned count) {
   if (settings.PROMPT) {
@@ -86,8 +101,11 @@ int SendLocalFileAs(const std::string& localPath, std::string target, unsigned n
   }
   LogPrintf("sending %s as %s (%u of %u)", localPath.c_str(), target.c_str(), number, count);
   DataTransferRequest request(TransferDirection::Send, "STOR " + target, localPath, TransferModeLetter());
+  BatchPosition position(number, count);
   return SendFromFile(control.controlSocket, request).asClass();
 }
+
+namespace {
 
 // The selected entries of a file list in list order, at most a batch.
 std::vector<std::string> SelectedNames(const ListBox& list) {
@@ -163,6 +181,7 @@ int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned c
   transferProgress.expectedSize = 0;
   LogPrintf("receiving %s as %s (%u of %u)", remoteName.c_str(), localName.c_str(), number, count);
   DataTransferRequest request(TransferDirection::Receive, "RETR " + remoteName, localName, TransferModeLetter());
+  BatchPosition position(number, count);
   return ReceiveToFile(control.controlSocket, request).asClass();
 }
 
@@ -172,7 +191,11 @@ int SendLocalFile(const std::string& localPath, unsigned number, unsigned count)
 
 void SendSelectedFiles() {
   std::vector<std::string> names = SelectedNames(localPane.fileList);
-  if (names.empty()) {
+  std::vector<std::string> trees = names.empty() ? SelectedLocalDirectories() : std::vector<std::string>{};
+  if (!trees.empty()) {
+    for (const std::string& tree : trees)
+      if (SendLocalTree(AbsoluteLocalPath(tree), tree) != 2) break;
+  } else if (names.empty()) {
     promptHelpTopic = kLocalNameHelpTopic;
     std::string answer;
     if (PromptForText(&answer, "Enter local file name:") != 1) return;
@@ -189,6 +212,16 @@ void SendSelectedFiles() {
 
 void ReceiveSelectedFiles() {
   std::vector<std::string> names = SelectedNames(remotePane.fileList);
+  std::vector<std::string> trees = names.empty() ? SelectedRemoteDirectories() : std::vector<std::string>{};
+  if (!trees.empty()) {
+    for (const std::string& tree : trees)
+      if (ReceiveRemoteTree(tree, LocalTreeName(tree)) != 2) break;
+    // The tree's listings went through the remote pane: it shows its own
+    // directory again.
+    FetchRemoteListing();
+    FillLocalPane();
+    return;
+  }
   if (names.empty()) {
     promptHelpTopic = kRemoteNameHelpTopic;
     std::string answer;
@@ -215,8 +248,12 @@ void SendDroppedFiles(const CommandWords& paths) {
     return;
   }
   const auto count = static_cast<unsigned>(paths.size());
-  for (unsigned i = 0; i < count; ++i)
-    if (SendLocalFileAs(paths[i], LowerCase(NameOfPath(paths[i])), i + 1, count) != 2) break;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::string name = LowerCase(NameOfPath(paths[i]));
+    int result = platform::IsDirectory(paths[i]) ? SendLocalTree(paths[i], name)
+                                                 : SendLocalFileAs(paths[i], name, i + 1, count);
+    if (result != 2) break;
+  }
   if (settings.DOUPDATE) RefreshRemoteListing();
 }
 

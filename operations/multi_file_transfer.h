@@ -30,13 +30,17 @@ int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned c
 // STOR of one local file under the name behind the path's last "/" (asked
 // for when PROMPT is on); results as ReceiveRemoteFile.
 int SendLocalFile(const std::string& localPath, unsigned number, unsigned count);
+// The same under a remote name of the caller's.
+int SendLocalFileAs(const std::string& localPath, std::string target, unsigned number, unsigned count);
 
 // The selected files of the local pane sent, or of the remote pane received;
-// with no selection, one file named in a prompt.
+// with no file selected, the selected directories as whole trees, and with
+// neither, one file named in a prompt.
 void SendSelectedFiles();
 void ReceiveSelectedFiles();
 // Files dropped on the main window, as local paths: each is opened as it was
-// dropped and stored under its name in lower case.
+// dropped and stored under its name in lower case; a dropped directory is
+// sent as a tree under its name in lower case.
 void SendDroppedFiles(const CommandWords& paths);
 
 // The file under the caret of a pane's file list viewed with VIEWER or opened

@@ -26,13 +26,16 @@
 #include "shell/command_table.h"
 #include "core/prompts.h"
 #include "shell/startup.h"
+#include "operations/folder_transfer.h"
 #include "operations/multi_file_transfer.h"
+#include "transfer/command_line_transfer.h"
 #include "transfer/send.h"
 #include "transfer/transfer_progress.h"
 
 void InstallEngineHooks() {
   SetPromptHistorySource(&ListingCacheDirectories);
   InstallTypedListing(&ReceiveListing);
+  InstallTreeTransfers(&ReceiveRemoteTree, &SendLocalTree);
   SetHostDialog(&ShowHostDialog);
   // The directory view opens in the viewer, started without a shell.
   SetDirectoryViewer([](const std::string& viewer, const std::string& path) {

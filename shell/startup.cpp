@@ -170,8 +170,8 @@ CommandWords LoadProgramSettings(const CommandWords& words) {
 
 const char* const kProgramUsage =
     "Usage: ferrix [-i INI_FILE] [-p PROFILE]\n"
-    "       ferrix [-i INI_FILE] [-p PROFILE] HOST:PATH [local:PATH] [-ascii]\n"
-    "       ferrix [-i INI_FILE] [-p PROFILE] local:PATH HOST:PATH [-ascii]\n"
+    "       ferrix [-i INI_FILE] [-p PROFILE] HOST:PATH [local:PATH] [-ascii] [-recursive]\n"
+    "       ferrix [-i INI_FILE] [-p PROFILE] local:PATH HOST:PATH [-ascii] [-recursive]\n"
     "       ferrix [-i INI_FILE] [-p PROFILE] -ask\n"
     "       ferrix --help | --version\n"
     "\n"
@@ -185,6 +185,7 @@ const char* const kProgramUsage =
     "                by default ~/.config/ferrix/Ferrix.INI)\n"
     "  -p PROFILE    the start-up profile (else the SESSION setting)\n"
     "  -ascii        transfer in ASCII (else binary)\n"
+    "  -recursive    transfer a whole directory (a remote PATH ending in / is one)\n"
     "  -ask          ask for the transfer line\n"
     "\n"
     "See ferrix(1).\n";

@@ -26,6 +26,7 @@ constexpr const char* kCaption = "Ferrix";
 constexpr const char* kLocalPrefix = "local:";
 constexpr std::size_t kLocalPrefixLength = 6;
 constexpr const char* kAsciiOption = "-ascii";
+constexpr const char* kRecursiveOption = "-recursive";
 // LOCDIR of a profile, as the command-line transfer reads it.
 constexpr std::size_t kLocalDirSize = 150;
 
@@ -207,11 +208,13 @@ bool ParseFtpUrl(std::string_view url, TransferRequest& r) {
 
 TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest& r) {
   r = TransferRequest{};
-  // "-ascii" counts only as a word of its own, so notes-ascii.txt keeps its name.
+  // The options count only as words of their own, so notes-ascii.txt keeps its name.
   CommandWords words;
   for (const std::string& word : given) {
     if (word == kAsciiOption)
       r.ascii = true;
+    else if (word == kRecursiveOption)
+      r.recursive = true;
     else
       words.push_back(word);
   }
@@ -237,14 +240,16 @@ TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest&
                                Scheme{"ftpes://", kTlsRequired}, Scheme{"//", -1}}) {
     if (hostPart.compare(0, scheme.prefix.size(), scheme.prefix) != 0) continue;
     r.tls = scheme.tls;
-    return ParseFtpUrl(std::string_view(hostPart).substr(scheme.prefix.size()), r) ? TransferLineResult::Ok
-                                                                                 : TransferLineResult::Syntax;
+    if (!ParseFtpUrl(std::string_view(hostPart).substr(scheme.prefix.size()), r)) return TransferLineResult::Syntax;
+    if (!r.sending && !r.remotePath.empty() && r.remotePath.back() == '/') r.recursive = true;
+    return TransferLineResult::Ok;
   }
   if (hostPart.compare(0, 7, "file://") == 0) rewriteFileUrl(hostPart);
   std::size_t colon = hostPart.find(':');
   if (colon == std::string::npos || colon == 0) return TransferLineResult::Syntax;
   r.name = hostPart.substr(0, colon);
   r.remotePath = trimmed(hostPart.substr(colon + 1));
+  if (!r.sending && !r.remotePath.empty() && r.remotePath.back() == '/') r.recursive = true;
   return TransferLineResult::Ok;
 }
 
@@ -263,6 +268,16 @@ int CommandLineBoxes::messageBox(std::string_view text, std::string_view caption
   std::fflush(stderr);
   if (!inner_.canAsk()) return IDOK;
   return inner_.messageBox(text, caption, flags);
+}
+
+namespace {
+TreeTransfer receiveTree = nullptr;
+TreeTransfer sendTree = nullptr;
+}  // namespace
+
+void InstallTreeTransfers(TreeTransfer receive, TreeTransfer send) {
+  receiveTree = receive;
+  sendTree = send;
 }
 
 int CommandLineTransfer(std::string_view line) { return CommandLineTransfer(SplitCommandWords(line)); }
@@ -317,11 +332,19 @@ int CommandLineTransfer(const CommandWords& commandLine) {
   }
   if (p.userId == "anonymous" && !request.hasPassword) p.password = MailAddressAsPassword();
 
-  const std::string& remotePath = request.remotePath;
-  std::size_t slash = remotePath.rfind('/');
-  std::string remoteName = slash == std::string::npos ? remotePath : remotePath.substr(slash + 1);
+  std::string remotePath = request.remotePath;
   std::string localName = request.localPath;
-  if (localName.empty()) MakeUniqueLocalName(localName, remoteName);
+  if (request.recursive) {
+    // A directory: "/pub/" is /pub, received into ./pub unless "local:" names another.
+    while (remotePath.size() > 1 && remotePath.back() == '/') remotePath.pop_back();
+    if (localName.empty()) localName = LocalTreeName(remotePath);
+    if (request.sending && (remotePath.empty() || request.remotePath.back() == '/'))
+      remotePath += (remotePath.empty() || remotePath.back() == '/' ? "" : "/") + LocalTreeName(localName);
+  } else {
+    std::size_t slash = remotePath.rfind('/');
+    std::string remoteName = slash == std::string::npos ? remotePath : remotePath.substr(slash + 1);
+    if (localName.empty()) MakeUniqueLocalName(localName, remoteName);
+  }
 
   if (request.sending)
     LogPrintf("sending %s to %s as %s", localName.c_str(), p.host.c_str(), remotePath.c_str());
@@ -339,10 +362,17 @@ int CommandLineTransfer(const CommandWords& commandLine) {
     return 0;
   }
 
-  DataTransferRequest transfer(request.sending ? TransferDirection::Send : TransferDirection::Receive,
-                               (request.sending ? "STOR " : "RETR ") + remotePath, localName, TransferModeLetter());
-  DataTransferResult result = request.sending ? SendFromFile(control.controlSocket, transfer)
-                                              : ReceiveToFile(control.controlSocket, transfer);
+  DataTransferResult result;
+  if (request.recursive) {
+    TreeTransfer tree = request.sending ? sendTree : receiveTree;
+    int cls = !tree ? 0 : request.sending ? tree(localName, remotePath) : tree(remotePath, localName);
+    if (cls != 2) result.fail(cls >= 4 ? OutcomeOfReplyClass(cls) : TransferOutcome::NotStarted, "");
+  } else {
+    DataTransferRequest transfer(request.sending ? TransferDirection::Send : TransferDirection::Receive,
+                                 (request.sending ? "STOR " : "RETR ") + remotePath, localName, TransferModeLetter());
+    result = request.sending ? SendFromFile(control.controlSocket, transfer)
+                             : ReceiveToFile(control.controlSocket, transfer);
+  }
   control.controlSocket = CloseSocketLogged(control.controlSocket);
   control.connected = 0;
   if (result.succeeded()) return 1;

@@ -27,6 +27,8 @@ constexpr uint16_t kCommandLineRetries = 3;
 struct TransferRequest {
   bool sending = false;
   bool ascii = false;
+  // A whole directory: "-recursive", or a remote path ending in "/" when receiving.
+  bool recursive = false;
   std::string name;        // a host or the name of a saved profile; an IPv6 literal without brackets
   std::string remotePath;  // as given: absolute, or relative to the login directory
   std::string localPath;   // empty when receiving without "local:"
@@ -49,7 +51,8 @@ enum class TransferLineResult { Ok, Syntax, NoLocalName };
 // to NUL, CR or LF, an unclosed "[", or a port that is no number 1 to 65535.
 bool ParseFtpUrl(std::string_view url, TransferRequest& request);
 
-// Parses a transfer line's words ("-ask" already handled): "-ascii",
+// Parses a transfer line's words ("-ask" already handled): "-ascii" and
+// "-recursive",
 // backslashes, the direction, the URL forms and the host part. A path is one
 // word as given (several words of an unquoted path are joined by blanks);
 // quotes inside a word are part of the name.
@@ -59,6 +62,13 @@ TransferLineResult ParseTransferLine(std::string_view line, TransferRequest& req
 
 // A line that begins with "-ask" (in any case): the line is asked for.
 bool AsksForTransferLine(const CommandWords& words);
+
+// A whole tree, from one side to the other (a remote directory to a local
+// one, or a local directory to a remote path): 2 when all of it moved.
+// Trees list their directories through the remote pane, above this layer,
+// so start-up installs them.
+using TreeTransfer = int (*)(const std::string& from, const std::string& to);
+void InstallTreeTransfers(TreeTransfer receive, TreeTransfer send);
 
 // Runs the command-line transfer: prepares the session, logs on (at most
 // 1 + kCommandLineRetries attempts), transfers the file and closes the

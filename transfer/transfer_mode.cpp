@@ -149,3 +149,16 @@ void WriteExtensionList(const std::vector<std::string>& entries) {
   for (const std::string& entry : entries)
     if (entry.size() >= kMinExtensionEntry) out << entry << '\n';
 }
+
+std::string LocalTreeName(const std::string& remoteDirectory) {
+  // A path names the directory behind its last "/".
+  std::size_t end = remoteDirectory.find_last_not_of('/');
+  std::string trimmed = end == std::string::npos ? std::string() : remoteDirectory.substr(0, end + 1);
+  std::size_t slash = trimmed.rfind('/');
+  uint16_t recu = settings.RECU;
+  settings.RECU = 0;
+  std::string name;
+  MakeUniqueLocalName(name, slash == std::string::npos ? trimmed : trimmed.substr(slash + 1));
+  settings.RECU = recu;
+  return name;
+}

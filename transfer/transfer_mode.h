@@ -43,3 +43,8 @@ int MakeUniqueLocalName(std::string& out, std::string_view remoteName);
 // a line). When the file cannot be created nothing is written and a line says so.
 std::vector<std::string> ReadExtensionList();
 void WriteExtensionList(const std::vector<std::string>& entries);
+
+// The local directory a remote directory is received into: the name behind
+// its path's last "/" in the safe form a received file's name gets, never
+// numbered, so that a tree received again goes into the same directories.
+std::string LocalTreeName(const std::string& remoteDirectory);

@@ -94,7 +94,7 @@ void ShowTransferDialog(int direction, std::string_view info, bool quiet) {
   ProgressPort& view = progressPort();
   view.openDialog(direction, p.savedDialogRect);
   p.transferDialog = true;
-  view.setInfoText(info);
+  view.setInfoText(p.batchPosition.empty() ? info : "File " + p.batchPosition + ": " + std::string(info));
   p.percentDone = 0;
   p.barText.clear();
   p.expectedSize = ExpectedSizeFromInfo(info);
@@ -127,6 +127,7 @@ void TransferDialogClosing(int button) { closeDialog(button, true); }
 
 void CancelTransfer() {
   control.cancelFlag = 1;
+  transferProgress.batchCancelled = true;
   if (winsock::WSAIsBlocking()) winsock::WSACancelBlockingCall();
 }
 

@@ -36,6 +36,11 @@ struct TransferProgress {
   bool sizeProcs = false;        // the count drives the bar (an expected size is known)
   DialogRect savedDialogRect;    // where the dialog was last closed; all zero until then
   std::string shownCount;        // the count text last shown ("" when cleared)
+  // Which file of a batch this is ("3 of 1000"; "" for a single file): the
+  // dialog shows it before the transfer information.
+  std::string batchPosition;
+  // The user cancelled: a tree ends with the transfer that was running.
+  bool batchCancelled = false;
 };
 extern TransferProgress transferProgress;
 void ResetTransferProgress();

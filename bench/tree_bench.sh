@@ -1,0 +1,75 @@
+#!/bin/bash
+# A tree of many small files (1,000 of 1 KB in 50 directories by default)
+# received from a real server on 127.0.0.1 (pyftpdlib): the built program's
+# command-line transfer with -recursive against lftp's mirror, alternating
+# round by round; checks that both got every file, prints the medians and
+# the ratio.
+#
+#   bench/tree_bench.sh [FILES] [DIRECTORIES] [ROUNDS]      (defaults 1000, 50 and 3)
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${FERRIX_BENCH_BUILD:-$src/build-bench}
+files=${1:-1000}
+dirs=${2:-50}
+rounds=${3:-3}
+for tool in lftp /usr/bin/python3; do
+  command -v "$tool" >/dev/null || { echo "tree_bench: $tool is missing (Debian packages: lftp, python3)" >&2; exit 2; }
+done
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_TESTS=OFF >/dev/null
+ninja -C "$build" ferrix >/dev/null
+
+work=$(mktemp -d)
+server=""
+trap 'kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/root/tree"
+# The directories nest two levels deep (d00/e00 ...), the files spread over them.
+/usr/bin/python3 - "$work/root/tree" "$files" "$dirs" <<'PY'
+import os, sys
+root, n, d = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+block = bytes(range(256)) * 4
+paths = []
+for i in range(d):
+    p = os.path.join(root, "d%02d" % (i // 5), "e%02d" % (i % 5)) if i % 5 else os.path.join(root, "d%02d" % (i // 5))
+    os.makedirs(p, exist_ok=True)
+    paths.append(p)
+for i in range(n):
+    with open(os.path.join(paths[i % d], "f%05d.dat" % i), "wb") as f:
+        f.write(block)
+PY
+export FERRIX_FTP_PASSWORD=bench
+/usr/bin/python3 "$src/tests/support/pyftpd_server.py" "$work/root" bench 0 0 > "$work/server.out" 2> /dev/null &
+server=$!
+for _ in $(seq 100); do grep -q READY "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+port=$(awk '/READY/ {print $2}' "$work/server.out")
+[ -n "$port" ] || { echo "tree_bench: the server did not start" >&2; exit 1; }
+printf '[_config_]\nPASVMODE=1\nMAILADDR=bench@localhost\n' > "$work/bench.ini"
+
+seconds() { local t0 t1; t0=$(date +%s.%N); "$@" > /dev/null 2>&1; t1=$(date +%s.%N); /usr/bin/python3 -c "print($t1 - $t0)"; }
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+check() {
+  local got
+  got=$(find "$1" -type f | wc -l)
+  [ "$got" = "$files" ] || { echo "tree_bench: $2 received $got of $files files" >&2; exit 1; }
+  diff -r "$work/root/tree" "$1" > /dev/null || { echo "tree_bench: $2 received another tree" >&2; exit 1; }
+}
+
+ferrix_times=() lftp_times=()
+for round in $(seq "$rounds"); do
+  for client in ferrix lftp; do
+    dir="$work/$client-$round"
+    if [ "$client" = ferrix ]; then
+      ferrix_times+=("$(seconds env QT_QPA_PLATFORM=offscreen "$build/app/ferrix" -i "$work/bench.ini" -recursive \
+                          "ftp://bench:bench@127.0.0.1:$port/tree/" "local:$dir")")
+    else
+      lftp_times+=("$(seconds lftp -u bench,bench -p "$port" -e "set ftp:passive-mode on; set cmd:parallel 1; set mirror:parallel-transfer-count 1; mirror tree $dir; quit" 127.0.0.1)")
+    fi
+    check "$dir" "$client"
+    rm -rf "$dir"
+  done
+done
+f=$(printf '%s\n' "${ferrix_times[@]}" | median)
+l=$(printf '%s\n' "${lftp_times[@]}" | median)
+echo "$files files of 1 KB in $dirs directories from pyftpdlib, $rounds rounds, medians"
+printf '  Ferrix -recursive  %6.2f s\n' "$f"
+printf '  lftp mirror        %6.2f s\n' "$l"
+printf '  Ferrix / lftp      %6.2f  (goal <= 1.0)\n' "$(/usr/bin/python3 -c "print($f / $l)")"
