@@ -6,6 +6,8 @@
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
+#include "platform/timer_service.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -198,28 +200,60 @@ TlsChannel::~TlsChannel() {
 
 int TlsChannel::send(const void* data, int length) {
   if (length <= 0) return 0;
-  return retry([&] { return SSL_write(ssl_, data, length); });
+  int n = retry([&] { return SSL_write(ssl_, data, length); });
+  if (n > 0) unreadByPeer_ = true;
+  return n;
 }
 
 int TlsChannel::recv(void* buffer, int length) {
   if (length <= 0) return 0;
-  return retry([&] { return SSL_read(ssl_, buffer, length); });
+  int n = retry([&] { return SSL_read(ssl_, buffer, length); });
+  if (n > 0) unreadByPeer_ = false;
+  return n;
 }
 
 bool TlsChannel::hasBuffered() const { return ssl_ && SSL_has_pending(ssl_) == 1; }
 
 int TlsChannel::close() {
   if (!inner_ || socket_ == INVALID_SOCKET) return 0;
-  // One try at the close notice, without waiting: a peer that has stopped
-  // reading must not hold up the close.
   if (ssl_ && SSL_is_init_finished(ssl_)) {
+    // When our last bytes may still be unread (the end of an upload), close
+    // as a lingering close: the close notice whole, then our end, then wait
+    // for the peer's. A TLS 1.3 server sends its session tickets only once it
+    // has read our handshake, which under load can be after the whole upload
+    // sits in the socket buffers; tickets reaching a closed socket draw a
+    // reset, and a reset makes the server drop all it has not yet read.
+    // The wait is bounded and cancellable, so a peer that has stopped
+    // reading holds up the close for one time-out at most.
+    const bool linger = unreadByPeer_;
+    bool timedOut = false;
+    if (linger)
+      platform::Timers().setTimer(kTlsCloseTimer, kTlsCloseLimitMs, [&timedOut] {
+        timedOut = true;
+        platform::Timers().killTimer(kTlsCloseTimer);
+        if (WSAIsBlocking()) WSACancelBlockingCall();
+      });
     ERR_clear_error();
-    SSL_shutdown(ssl_);
+    int rc = SSL_shutdown(ssl_);
+    while (linger && !timedOut && rc < 0 && SSL_get_error(ssl_, rc) == SSL_ERROR_WANT_WRITE &&
+           WaitOnSocket(socket_, true) == 0) {
+      ERR_clear_error();
+      rc = SSL_shutdown(ssl_);
+    }
     ERR_clear_error();
+    if (linger && rc >= 0) {
+      ::shutdown(socket_, SHUT_WR);
+      char drain[4096];
+      while (!timedOut) {
+        ssize_t n = ::recv(socket_, drain, sizeof drain, MSG_DONTWAIT);
+        if (n > 0) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || WaitOnSocket(socket_, false) != 0) break;
+      }
+    }
+    if (linger) platform::Timers().killTimer(kTlsCloseTimer);
   }
   // Bytes the peer sent that were never read (TLS 1.3 session tickets on a
-  // connection that only sent) would make the close a reset, and a reset
-  // makes the peer drop what it has not yet read of ours: the end of an upload.
+  // connection that only sent) would make the close a reset.
   char drain[4096];
   while (::recv(socket_, drain, sizeof drain, MSG_DONTWAIT) > 0) {
   }

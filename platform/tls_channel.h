@@ -57,6 +57,9 @@ struct TlsConnectResult {
 
 class TlsChannel final : public Channel {
  public:
+  // The timer that bounds the wait for the peer's end when closing.
+  static constexpr int kTlsCloseTimer = 22;
+  static constexpr unsigned kTlsCloseLimitMs = 5000;
   // Runs the client handshake on the socket of `inner` (a connected plain
   // channel), which the TLS channel takes over and closes when it closes; when
   // the handshake fails, `inner` is left to the caller.
@@ -98,6 +101,8 @@ class TlsChannel final : public Channel {
   std::string verifyError_;
   TlsCertificate certificate_;
   std::string lastError_;
+  // Sent since we last read: the peer may not have read our last bytes yet.
+  bool unreadByPeer_ = false;
 };
 
 }  // namespace winsock

@@ -108,7 +108,7 @@ std::string Pattern(size_t n) {
 // and any data connection that does not resume the control connection's session.
 class VsftpdRequiringTls : public TlsTransferTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(VsftpdRequiringTls, LogsOnAndReceivesInTls) {
+TEST_P(VsftpdRequiringTls, LogsOnReceivesAndSendsInTls) {
   if (!Start(RealFtpServer::Kind::Vsftpd, Cert::Trusted)) return;
   currentProfile.passive = GetParam() ? 1 : 0;
   ASSERT_NE(LogOn(kTlsRequired), -1) << server->log();
@@ -121,10 +121,10 @@ TEST_P(VsftpdRequiringTls, LogsOnAndReceivesInTls) {
   ASSERT_TRUE(server->putFile("down.bin", bytes));
   EXPECT_EQ(Receive("down.bin", dir + "/down.bin"), 2) << server->log();
   EXPECT_EQ(readFile(dir + "/down.bin"), bytes);
-  EXPECT_EQ(LogCount("TLS data connection: TLSv1\\.3, .+, session reused"), 1);
-  // Sending to vsftpd 3.0.3 over TLS 1.3 fails now and then under load ("426
-  // Failure reading network stream" part way): not yet understood, so the
-  // upload is tested against pyftpdlib below.
+  { std::ofstream(dir + "/up.bin", std::ios::binary) << bytes; }
+  EXPECT_EQ(Send(dir + "/up.bin", "up.bin"), 2) << server->log();
+  EXPECT_EQ(server->readFile("up.bin"), bytes);
+  EXPECT_EQ(LogCount("TLS data connection: TLSv1\\.3, .+, session reused"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, VsftpdRequiringTls, ::testing::Values(true, false),
