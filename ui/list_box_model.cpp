@@ -8,14 +8,12 @@
 #include <QScrollBar>
 #include <vector>
 
+#include "core/visible_text.h"
 #include "ports/commands.h"
 
 namespace {
 
-QString EntryText(const ListBox& box, int row) {
-  std::string_view text = box.textView(row);
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Walks a text's tab-separated pieces, giving each piece and the x at which
 // it starts.
@@ -64,9 +62,9 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return EntryText(box_, index.row());
+      return visibleText(box_.textView(index.row()));
     case Qt::AccessibleTextRole:
-      return EntryText(box_, index.row()).replace(QLatin1Char('\t'), QLatin1Char(' '));
+      return visibleText(box_.textView(index.row())).replace(QLatin1Char('\t'), QLatin1Char(' '));
     default:
       return {};
   }
@@ -92,8 +90,12 @@ void ListBoxModel::selectionChanged() { emit engineSelectionChanged(); }
 
 void ListBoxModel::horizontalExtentChanged(int pixels) { emit engineExtentChanged(pixels); }
 
-int ListBoxModel::textExtent(std::string_view text) {
-  return TabbedTextWidth(QFontMetrics(font_), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+int ListBoxModel::textExtent(std::string_view text) { return TabbedTextWidth(QFontMetrics(font_), visibleText(text)); }
+
+// The entries stay the bytes they came as; only what is drawn shows their
+// control characters, so no name can hide or reorder a part of itself.
+QString ListBoxModel::visibleText(std::string_view text) const {
+  return FromUtf8(entryColumns_ ? VisibleEntryText(text) : VisibleText(text));
 }
 
 // The delegate

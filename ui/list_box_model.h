@@ -40,9 +40,15 @@ class ListBoxModel : public QAbstractListModel, public ListBoxView {
   ListBox& listBox() const { return box_; }
   // Entries are measured (textExtent) with this font: the view's.
   void setFont(const QFont& font) { font_ = font; }
+  // A file list's entries have a column separator ("\t| ") that is drawn as
+  // columns; the log window's lines have none, and every tab in them shows.
+  void setEntryColumns(bool columns) { entryColumns_ = columns; }
+  // An entry as it is drawn, measured and read out: its control and
+  // bidirectional characters visible.
+  QString visibleText(std::string_view text) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  // The display text is the entry as it stands (tabs included, drawn by
+  // The display text is the entry's visible form (its column tabs drawn by
   // ListBoxDelegate); the accessible text has each tab as a blank.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
@@ -62,6 +68,7 @@ class ListBoxModel : public QAbstractListModel, public ListBoxView {
  private:
   ListBox& box_;
   QFont font_;
+  bool entryColumns_ = true;
   // The rows the view was told of: entries added inside a fill stay unseen
   // until it ends, even when events run meanwhile.
   int rows_ = 0;

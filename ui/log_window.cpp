@@ -58,6 +58,7 @@ LogWindow::LogWindow() : lines_(std::make_unique<ListBox>(false)) {
 
   list_ = new ListBoxWidget(*lines_, QStringLiteral("message log lines"), this, false);
   list_->setObjectName(QString::number(kLogListId));
+  list_->listModel()->setEntryColumns(false);
   list_->viewport()->installEventFilter(this);
   list_->installEventFilter(this);
   setCentralWidget(list_);

@@ -20,6 +20,7 @@
 
 #include "core/config_store.h"
 #include "core/message_log.h"
+#include "core/visible_text.h"
 #include "ftp/control_connection.h"
 #include "listing/file_pane.h"
 #include "listing/local_pane.h"
@@ -434,11 +435,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::send(int command, int notification) { DispatchCommand(command, notification); }
 
 void MainWindow::setNewestStatus(std::string_view text) {
-  static_cast<QLabel*>(control(kNewestStatusLine))->setText(FromUtf8(text));
+  static_cast<QLabel*>(control(kNewestStatusLine))->setText(FromUtf8(VisibleText(text)));
 }
 
 void MainWindow::setPreviousStatus(std::string_view text) {
-  static_cast<QLabel*>(control(kPreviousStatusLine))->setText(FromUtf8(text));
+  static_cast<QLabel*>(control(kPreviousStatusLine))->setText(FromUtf8(VisibleText(text)));
 }
 
 bool MainWindow::logWindowOpen() const { return LogWindowOpen(); }
@@ -448,11 +449,11 @@ void MainWindow::addLogWindowLine(std::string_view text) { AddLogWindowLine(text
 void MainWindow::showLogWindow() { ShowMessageLog(this); }
 
 void MainWindow::setLocalDirText(std::string_view text) {
-  static_cast<QLabel*>(control(kLocalDirText))->setText(FromUtf8(text));
+  static_cast<QLabel*>(control(kLocalDirText))->setText(FromUtf8(VisibleText(text)));
 }
 
 void MainWindow::setRemoteDirText(std::string_view text) {
-  static_cast<QLabel*>(control(kRemoteDirText))->setText(FromUtf8(text));
+  static_cast<QLabel*>(control(kRemoteDirText))->setText(FromUtf8(VisibleText(text)));
 }
 
 std::string MainWindow::maskFieldText(bool remote) const {

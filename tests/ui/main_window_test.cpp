@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QApplication>
+#include <QDir>
+#include <QListView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +169,36 @@ TEST_F(MainWindowTest, TheStatusLinesShowTheNewestLineAndTheOneBefore) {
   EXPECT_EQ(static_cast<QLabel*>(at(kNewestStatusLine))->text(), "second");
   EXPECT_EQ(static_cast<QLabel*>(at(kPreviousStatusLine))->text(), "first");
   EXPECT_FALSE(static_cast<QAbstractButton*>(at(kReceiveButton))->isEnabled());
+}
+
+// A name cannot hide its extension on the screen: the lists and the status
+// lines show its control and bidirectional characters, the engine keeps its bytes.
+TEST_F(MainWindowTest, ListsAndStatusLinesShowControlAndBidiCharacters) {
+  const std::string bidi = "bidi\u202Etxt.exe";
+  remotePane.fileList.addString(bidi);
+  remotePane.fileList.addString("esc\x1b[2J.txt");
+  localPane.fileList.resetContent();
+  localPane.fileList.addString("caf\xe9.txt");
+  LogLine("receiving " + bidi + " as bidi_txt.exe (1 of 1)");
+  LogLine("550 \x1b[31mno\x7f");
+  QCoreApplication::processEvents();
+
+  auto rows = [](QWidget* list) {
+    QStringList out;
+    QAbstractItemModel* model = static_cast<QListView*>(list)->model();
+    for (int i = 0; i < model->rowCount(); ++i) out << model->index(i, 0).data().toString();
+    return out;
+  };
+  EXPECT_EQ(rows(at(kRemoteFileListBox)), (QStringList{QStringLiteral("bidi<U+202E>txt.exe"),
+                                                       QString::fromUtf8("esc<U+001B>[2J.txt")}));
+  EXPECT_EQ(rows(at(kLocalFileListBox)).join('/'), QString::fromUtf8("caf\uFFFD.txt"));
+  EXPECT_EQ(remotePane.fileList.entries().front(), bidi);
+  EXPECT_EQ(static_cast<QLabel*>(at(kPreviousStatusLine))->text(),
+            QStringLiteral("receiving bidi<U+202E>txt.exe as bidi_txt.exe (1 of 1)"));
+  EXPECT_EQ(static_cast<QLabel*>(at(kNewestStatusLine))->text(), QString::fromUtf8("550 <U+001B>[31mno<U+007F>"));
+
+  QDir().mkpath(QStringLiteral(FERRIX_BINARY_DIR "/screenshots"));
+  EXPECT_TRUE(window->grab().save(QStringLiteral(FERRIX_BINARY_DIR "/screenshots/main_window_hostile_names.png")));
 }
 
 TEST_F(MainWindowTest, ClosingWithASessionOpenSaysQuitAndRemembersTheProfile) {
