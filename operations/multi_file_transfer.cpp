@@ -141,7 +141,9 @@ void ViewOrRunRemote(FileAction action) {
     std::string localName;
     MakeUniqueLocalName(localName, name);
     // The random part leads, so the document keeps its own name's extension
-    // for the opener.
+    // for the opener; the whole file name still fits the file system.
+    const std::size_t room = kMaxLocalName - std::string_view(kRunFilePrefix).size() - platform::kTempUniquePart - 1;
+    localName = JoinLocalName(SplitLocalName(localName), "", room);
     std::string path = MakeTemporaryFile(kRunFilePrefix, "-" + localName);
     if (path.empty()) {
       LogLine("can't make a temporary file for opening");

@@ -51,7 +51,7 @@ bool MakeDirectories(const std::string& path) {
 
 std::string GetTempFileName(const std::string& prefix, const std::string& suffix) {
   const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX" + suffix;
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + std::string(kTempUniquePart, 'X') + suffix;
   int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));  // created with mode 0600
   if (fd < 0) return {};
   ::close(fd);

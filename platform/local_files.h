@@ -1,6 +1,7 @@
 // The local file-system calls the engine needs, over POSIX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ bool MakeDirectories(const std::string& path);
 // prefix (and ends with the suffix, which keeps a document's extension),
 // mode 0600; "" when none could be made.
 std::string GetTempFileName(const std::string& prefix, const std::string& suffix = "");
+// The bytes of the unique part GetTempFileName puts between prefix and suffix.
+constexpr std::size_t kTempUniquePart = 6;
 
 }  // namespace platform
 

@@ -8,6 +8,7 @@
 #include "core/config_store.h"
 #include "ftp/wire_names.h"
 #include "core/message_log.h"
+#include "core/visible_text.h"
 #include "platform/local_files.h"
 
 namespace {
@@ -48,9 +49,6 @@ bool localNameTaken(const std::string& name) {
   return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
 }
 
-// A remote name may hold anything; the local one stays in the current folder.
-char localChar(char c) { return (c == '/' || c == '\\') ? '_' : c; }
-
 }  // namespace
 
 uint16_t& transferMode() { return settings.MODE; }
@@ -76,36 +74,49 @@ int IsAsciiByExtension(std::string_view name) {
   return answer;
 }
 
-int MakeUniqueLocalName(std::string& out, std::string_view wireName) {
-  // The local file is named as the list shows the name, in UTF-8; the server
-  // still gets its own bytes.
-  const std::string shown(ShownName(wireName));
-  std::string_view remoteName = shown;
-  // The name is read as the C string it was: a zero byte ends it.
-  if (std::size_t nul = remoteName.find('\0'); nul != std::string_view::npos)
-    remoteName = remoteName.substr(0, nul);
-
+LocalNameParts SplitLocalName(std::string_view remoteName) {
   std::size_t at = 0;
   while (at < remoteName.size() && remoteName[at] == '.') ++at;
+  std::string name = ReplaceControlsAndBidi(remoteName.substr(at), '_');
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = '_';
 
-  std::string base;
-  while (at < remoteName.size() && base.size() < 8 && remoteName[at] != '.' &&
-         remoteName[at] != ' ')
-    base += localChar(remoteName[at++]);
+  std::size_t dot = name.rfind('.');
+  // A VMS version behind the extension ("LIST.TXT;1") is no part of the name.
+  if (std::size_t semi = name.find(';', dot == std::string::npos ? 0 : dot);
+      dot != std::string::npos && semi != std::string::npos &&
+      name.find_first_not_of("0123456789", semi + 1) == std::string::npos) {
+    name.resize(semi);
+  }
+  if (name.find_first_not_of(". ") == std::string::npos) name = "aaremote";
 
-  std::size_t dot = remoteName.find('.', at);
-  if (dot != std::string_view::npos) at = dot;
-  while (at < remoteName.size() && (remoteName[at] == '.' || remoteName[at] == ' ')) ++at;
-  std::string ext;
-  while (at < remoteName.size() && ext.size() < 3 && remoteName[at] != '.' &&
-         remoteName[at] != ' ' && remoteName[at] != ';')
-    ext += localChar(remoteName[at++]);
+  dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
 
-  out = ext.empty() ? base : base + "." + ext;
-  if (out.empty()) out = "aaremote";
+std::string JoinLocalName(const LocalNameParts& parts, std::string_view number, std::size_t limit) {
+  const std::string& base = parts.base;
+  const std::string& ext = parts.extension;
+  // A name too long for the file system loses the end of its base, so that
+  // it keeps its type; an extension that leaves no room is cut with the rest.
+  if (ext.empty() || ext.size() + 1 + number.size() >= limit) {
+    std::string whole = ext.empty() ? base : base + "." + ext;
+    const std::string tail = number.empty() ? "" : "." + std::string(number);
+    whole.resize(Utf8Prefix(whole, limit - tail.size()));
+    return whole + tail;
+  }
+  const std::size_t room = limit - ext.size() - 1 - number.size();
+  return base.substr(0, Utf8Prefix(base, room)) + std::string(number) + "." + ext;
+}
+
+int MakeUniqueLocalName(std::string& out, std::string_view remoteName) {
+  // The local file is named as the list shows the name, in UTF-8; the server
+  // still gets its own bytes.
+  const LocalNameParts parts = SplitLocalName(ShownName(remoteName));
+  out = JoinLocalName(parts, "", kMaxLocalName);
   if (!settings.RECU) return 1;
 
-  char numbered[kLocalNameSize];
   for (unsigned n = 0; localNameTaken(out); ++n) {
     if (n == kUniqueNameTries) {
       // Every numbered name is taken: receiving would replace a file that
@@ -115,14 +126,10 @@ int MakeUniqueLocalName(std::string& out, std::string_view wireName) {
       out.clear();
       return 0;
     }
-    LogPrintf("[recvuniq] %s - %s - %s", base.c_str(), ext.c_str(), out.c_str());
-    if (ext.empty())
-      std::snprintf(numbered, sizeof numbered, "%s.%03u", base.c_str(), n);
-    else if (base.size() <= 5)
-      std::snprintf(numbered, sizeof numbered, "%s%03u.%s", base.c_str(), n, ext.c_str());
-    else
-      std::snprintf(numbered, sizeof numbered, "%-5.5s%03u.%s", base.c_str(), n, ext.c_str());
-    out = numbered;
+    LogPrintf("[recvuniq] %s - %s - %s", parts.base.c_str(), parts.extension.c_str(), out.c_str());
+    char number[8];
+    std::snprintf(number, sizeof number, "%03u", n);
+    out = JoinLocalName(parts, number, kMaxLocalName);
   }
   return 1;
 }

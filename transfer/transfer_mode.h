@@ -13,8 +13,8 @@
 // entries than kMinExtensionEntry are ignored when read and not written.
 constexpr std::size_t kExtensionPiece = 9;
 constexpr std::size_t kMinExtensionEntry = 2;
-// Room the callers keep for a local name (the name itself is at most 12).
-constexpr std::size_t kLocalNameSize = 144;
+// The longest file name the file system takes, in bytes.
+constexpr std::size_t kMaxLocalName = 255;
 // Numbered unique names tried with RECU on: 000 to 098.
 constexpr unsigned kUniqueNameTries = 99;
 
@@ -32,11 +32,27 @@ char TransferModeLetter();
 // "RETR notes.txt"; a VMS version behind ";" is not looked at.
 int IsAsciiByExtension(std::string_view name);
 
-// Writes the local 8.3 name made from a remote name into `out` and returns 1.
-// The name never holds "/" or "\" and is never "." or "..": a listing cannot
-// steer a received file out of the current local directory. With RECU on the
-// name is numbered until no file of that name exists there.
+// Writes the local name made from a remote name into `out` and returns 1:
+// the remote name as it stands, without its leading dots (no received file
+// becomes a hidden start-up file) and a VMS version (";1"), each "/", "\\",
+// control and bidirectional control made "_", "aaremote" for a name of dots
+// and blanks only, and at most kMaxLocalName bytes (the base cut before the
+// extension, at a character boundary). So it never leaves the current local
+// directory. With RECU on the name is numbered (base, three digits, the
+// extension; or name ".NNN") until no file of that name exists there; 0 and
+// an empty name when all kUniqueNameTries numbers are taken.
 int MakeUniqueLocalName(std::string& out, std::string_view remoteName);
+
+// The parts a local name is made of: all before the last dot, and the
+// extension behind it ("" when there is none).
+struct LocalNameParts {
+  std::string base;
+  std::string extension;
+};
+LocalNameParts SplitLocalName(std::string_view remoteName);
+// base, number, ".", extension (or base ".", number without an extension;
+// the name alone when number is empty), cut to `limit` bytes.
+std::string JoinLocalName(const LocalNameParts& parts, std::string_view number, std::size_t limit);
 
 // For the extensions dialog: the entries in file order (".TXT" when the file
 // is missing), and the list written anew (entries of 2 or more characters, one

@@ -157,6 +157,31 @@ TEST_P(RealServerListing, Utf8NamesByMlsdOrListAreListedAndReceivedWhole) {
   EXPECT_EQ(ReceiveEveryFile(), sent) << serverLog();
 }
 
+// Names with control and bidirectional characters: listed as the server's
+// bytes, asked for by them, and stored under their safe form.
+TEST_P(RealServerListing, HostileNamesAreListedRawAndReceivedSafe) {
+  // vsftpd lists an unprintable byte as "?": only pyftpdlib sends such names.
+  if (std::get<0>(GetParam()) != RealFtpServer::Kind::Pyftpdlib) GTEST_SKIP() << "vsftpd lists them as ?";
+  const std::string bidi = "bidi\u202Etxt.exe", tab = "tab\there.txt", esc = "esc\x1b[2J.txt";
+  for (const std::string& name : {bidi, tab, esc}) ASSERT_TRUE(server->putFile(name, name + "\n"));
+  control.controlSocket = LogonWithRetries(currentProfile);
+  ASSERT_NE(control.controlSocket, -1) << serverLog();
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::create_directory(dir + "/local");
+  std::filesystem::current_path(dir + "/local");
+
+  FetchRemoteListing();
+  ASSERT_THAT(files.entries(), UnorderedElementsAre(bidi, tab, esc)) << readFile(listingCache.listingFile);
+  for (int i = 0; i < files.count(); ++i) files.setSel(true, i);
+  ReceiveSelectedFiles();
+
+  EXPECT_EQ(readFile("bidi_txt.exe"), bidi + "\n") << serverLog();
+  EXPECT_EQ(readFile("tab_here.txt"), tab + "\n");
+  EXPECT_EQ(readFile("esc_[2J.txt"), esc + "\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 3);
+  std::filesystem::current_path(home);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerListing,
                          ::testing::Combine(::testing::Values(RealFtpServer::Kind::Pyftpdlib,
                                                               RealFtpServer::Kind::Vsftpd),

@@ -228,6 +228,43 @@ TEST_F(MultiFileTest, ACharsetProfileShowsNamesConvertedAndSendsTheServersBytes)
   EXPECT_EQ(readFile(local + "/" + worldUtf8), "abc");
 }
 
+TEST_F(MultiFileTest, NamesThatOnceCutToOneKeepTwoFiles) {
+  Serve(Steps(kPasv, Retr("report-2025.pdf", "2025"), kPasv, Retr("report-2026.pdf", "2026"), kPasv,
+              Retr("archive.tar.gz", "gz")));
+  Select(remotePane, {"report-2025.pdf", "report-2026.pdf", "archive.tar.gz"});
+
+  ReceiveSelectedFiles();
+
+  EXPECT_EQ(Transcript(), (Lines{"PASV", "RETR report-2025.pdf", "PASV", "RETR report-2026.pdf", "PASV",
+                                 "RETR archive.tar.gz"}));
+  EXPECT_TRUE(LogHas(R"(receiving report-2026\.pdf as report-2026\.pdf \(2 of 3\))"));
+  EXPECT_EQ(Names(local), (Lines{"archive.tar.gz", "report-2025.pdf", "report-2026.pdf"}));
+  EXPECT_EQ(readFile("report-2025.pdf") + readFile("report-2026.pdf"), "20252026");
+}
+
+// Names from a listing go back to the server as its bytes, and reach the
+// disk without their control and bidirectional characters.
+TEST_F(MultiFileTest, HostileNamesFromAListingAreAskedForRawAndStoredSafe) {
+  const std::string bidi = "bidi\u202Etxt.exe", esc = "esc\x1b[2J\tx.txt", latin = "caf\xe9.txt";
+  const std::string listing = "-rw-r--r-- 1 ftp ftp 1 Dec 24 10:30 " + bidi + "\r\n" +
+                              "-rw-r--r-- 1 ftp ftp 1 Dec 24 10:30 " + esc + "\r\n" +
+                              "-rw-r--r-- 1 ftp ftp 1 Dec 24 10:30 " + latin + "\r\n";
+  control.lastTypeSent = 'A';
+  settings.MODE = 'A';
+  Serve(Steps(on("PWD", "257 \"/\" is the current directory\r\n"), kPasv,
+              Step{"LIST", {reply("150 ok\r\n"), dataSend(listing), dataClose(), reply("226 ok\r\n")}}, kPasv,
+              Retr(bidi, "1"), kPasv, Retr(esc, "2"), kPasv, Retr(latin, "3")));
+
+  FetchRemoteListing();
+  ASSERT_EQ(remotePane.fileList.entries(), (Lines{bidi, esc, latin}));
+  for (int i = 0; i < 3; ++i) remotePane.fileList.setSel(true, i);
+  ReceiveSelectedFiles();
+
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PASV", "RETR " + bidi, "PASV", "RETR " + esc, "PASV",
+                                 "RETR " + latin}));
+  EXPECT_EQ(Names(local), (Lines{"bidi_txt.exe", "caf\xe9.txt", "esc_[2J_x.txt"}));
+}
+
 TEST_F(MultiFileTest, NoSelectionAsksForTheRemoteNameAndListsTheTypedName) {
   settings.RECU = 1;
   Write("x.zip", "old");

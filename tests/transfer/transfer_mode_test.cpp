@@ -48,56 +48,96 @@ TEST_F(TransferModeTest, ModeIsTheModeSetting) {
   }
 }
 
-TEST_F(TransferModeTest, RemoteNamesBecomeEightDotThree) {
-  const std::pair<const char*, const char*> cases[] = {
+TEST_F(TransferModeTest, RemoteNamesKeepTheirWholeName) {
+  const std::pair<std::string, std::string> cases[] = {
       {"readme.txt", "readme.txt"},
-      {"archive.tar.gz", "archive.tar"},
-      {"verylongname.text", "verylong.tex"},
+      {"archive.tar.gz", "archive.tar.gz"},
+      {"Quarterly Report 2026.pdf", "Quarterly Report 2026.pdf"},
+      {"my file.doc", "my file.doc"},
+      {"MixedCase.Txt", "MixedCase.Txt"},
+      {"Grüße 報告.txt", "Grüße 報告.txt"},
+      {"noext", "noext"},
+      {"-rf", "-rf"},
+      // No received file becomes a hidden start-up file.
       {".profile", "profile"},
+      {"..bashrc", "bashrc"},
       {"...", "aaremote"},
       {" . ", "aaremote"},
       {"", "aaremote"},
+      // A VMS version goes; a ";" that is no version behind the extension stays.
       {"LIST.TXT;1", "LIST.TXT"},
-      {"my file.doc", "my.doc"},
+      {"LIST.TXT;", "LIST.TXT"},
       {"DATA;3", "DATA;3"},
-      {"MixedCase.Txt", "MixedCas.Txt"},
-      {"noext", "noext"},
-      {"abcdefghij", "abcdefgh.ij"},
+      {"a;1.txt", "a;1.txt"},
+      {"notes.txt;old", "notes.txt;old"},
+      // Control and bidirectional characters cannot reach the disk.
+      {"bidi\u202Etxt.exe", "bidi_txt.exe"},
+      {"esc\x1b[2Jtab\tnl\n.txt", "esc_[2Jtab_nl_.txt"},
+      {"\u2066x\u2069\u200E\u061C\x7f", "_x____"},
+      // Bytes that are no UTF-8 are a name all the same.
+      {"\xff\xfe.bin", "\xff\xfe.bin"},
   };
-  for (auto [remote, local] : cases) EXPECT_EQ(localName(remote), local) << remote;
+  for (const auto& [remote, local] : cases) EXPECT_EQ(localName(remote), local) << remote;
+}
+
+TEST_F(TransferModeTest, ALongNameIsCutBeforeItsExtensionAtACharacterBoundary) {
+  const std::string e = "\u00e9";  // two bytes
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(296, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+      {std::string(251, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+      {std::string(300, 'x'), std::string(255, 'x')},
+      // 251 bytes of room hold 125 two-byte characters, never half of one.
+      [&] {
+        std::string in, out;
+        for (int i = 0; i < 150; ++i) in += e;
+        for (int i = 0; i < 125; ++i) out += e;
+        return std::pair{in + ".txt", out + ".txt"};
+      }(),
+      // An extension that leaves no room is cut with the rest.
+      {"a." + std::string(300, 'z'), "a." + std::string(253, 'z')},
+  };
+  for (const auto& [remote, local] : cases) {
+    std::string name = localName(remote);
+    EXPECT_EQ(name, local) << remote.size();
+    EXPECT_LE(name.size(), kMaxLocalName);
+  }
 }
 
 TEST_F(TransferModeTest, LocalNameNeverLeavesTheCurrentFolder) {
   const std::pair<std::string_view, const char*> cases[] = {
-      {"../../etc/passwd", "_._et"},
-      {"..\\..\\win.ini", "_._wi"},
+      {"../../etc/passwd", "_.._etc_passwd"},
+      {"..\\..\\win.ini", "_.._win.ini"},
       {"a/b.txt", "a_b.txt"},
       {"/etc/x", "_etc_x"},
       {"..", "aaremote"},
-      {std::string_view("ok\0/../x", 8), "ok"},
+      {std::string_view("ok\0/../x", 8), "ok__.._x"},
   };
   for (auto [remote, local] : cases) {
     std::string name = localName(remote);
     EXPECT_EQ(name, local) << remote;
     EXPECT_EQ(name.find_first_of("/\\"), std::string::npos) << remote;
-    EXPECT_NE(name, "..");
-    EXPECT_NE(name, ".");
+    EXPECT_NE(name.front(), '.') << remote;
   }
 }
 
 TEST_F(TransferModeTest, RecuNumbersUntilTheNameIsFree) {
   struct Case {
     std::vector<std::string> existing;
-    const char* remote;
-    const char* local;
+    std::string remote;
+    std::string local;
   };
   const Case cases[] = {
-      {{"report.txt"}, "report.txt", "repor000.txt"},
-      {{"report.txt", "repor000.txt"}, "report.txt", "repor001.txt"},
+      {{"report.txt"}, "report.txt", "report000.txt"},
+      {{"report.txt", "report000.txt"}, "report.txt", "report001.txt"},
       {{"abc.txt"}, "abc.txt", "abc000.txt"},
+      {{"archive.tar.gz"}, "archive.tar.gz", "archive.tar000.gz"},
       {{"notes"}, "notes", "notes.000"},
       {{"notes", "notes.000", "notes.001"}, "notes", "notes.002"},
+      {{"profile"}, ".profile", "profile.000"},
       {{}, "report.txt", "report.txt"},
+      // The number still fits: the base gives way.
+      {{std::string(251, 'a') + ".pdf"}, std::string(251, 'a') + ".pdf", std::string(248, 'a') + "000.pdf"},
+      {{std::string(255, 'n')}, std::string(255, 'n'), std::string(251, 'n') + ".000"},
       // Linux names are case-sensitive: this is another file, nothing is replaced.
       {{"README.TXT"}, "readme.txt", "readme.txt"},
   };
@@ -122,10 +162,10 @@ TEST_F(TransferModeTest, RecuLogsEachTakenName) {
   settings.RECU = 1;
   settings.VERBOSE = 1;
   touch("report.txt");
-  touch("repor000.txt");
+  touch("report000.txt");
   localName("report.txt");
   std::vector<std::string> expected = {"[recvuniq] report - txt - report.txt",
-                                       "[recvuniq] report - txt - repor000.txt"};
+                                       "[recvuniq] report - txt - report000.txt"};
   EXPECT_EQ(logLines(), expected);
 }
 
@@ -139,7 +179,7 @@ TEST_F(TransferModeTest, RecuRefusesWhenEveryNumberIsTaken) {
   touch("report.txt");
   char name[16];
   for (unsigned n = 0; n < kUniqueNameTries; ++n) {
-    std::snprintf(name, sizeof name, "repor%03u.txt", n);
+    std::snprintf(name, sizeof name, "report%03u.txt", n);
     touch(name);
   }
   std::string out = "stale";
@@ -147,8 +187,8 @@ TEST_F(TransferModeTest, RecuRefusesWhenEveryNumberIsTaken) {
   EXPECT_EQ(out, "");
   EXPECT_EQ(logLines().back(), "no unique local name left for report.txt");
 
-  std::filesystem::remove(dir + "/repor098.txt");
-  EXPECT_EQ(localName("report.txt"), "repor098.txt");
+  std::filesystem::remove(dir + "/report098.txt");
+  EXPECT_EQ(localName("report.txt"), "report098.txt");
 }
 
 TEST_F(TransferModeTest, AsciiByExtension) {
