@@ -12,6 +12,7 @@ extern std::string helpPath;   // Ferrix.hlp
 extern std::string extPath;    // Ferrix.EXT
 
 constexpr const char* kConfigSection = "_config_";
+constexpr uint16_t kDefaultMaxListingMiB = 256;
 
 // The file in the user's configuration directory, whether or not it exists
 // there yet; empty when the user has no home to hold it.
@@ -39,7 +40,7 @@ struct ProgramSettings {
   std::string SESSION, MAILADDR, VIEWER, FNAME, LOC;
   uint16_t VERBOSE, HASH, RECU, STOU, BELL, PROMPT, DOUPDATE, SORTLBX, PASVMODE, FIREWALL, MODE,
       AMODE, VLINK, AUTOSAVE, LONGDIR, DBLCLK, AUTOSTART, LAYOUT, BONTOP, FONT, SCALE, VRFYDEL, RBP,
-      SBP, FHEIGHT, FWIDTH, FWEIGHT, FPITCH, MAXIMIZE, MLSD;
+      SBP, FHEIGHT, FWIDTH, FWEIGHT, FPITCH, MAXIMIZE, MLSD, MAXLISTING;
 };
 extern ProgramSettings settings;
 
@@ -100,6 +101,9 @@ inline constexpr SettingDef kSettings[] = {
     FX_NUM(MAXIMIZE, Flag, 0, Program),
     // Listings by MLSD where the server offers it; 0 for a server whose MLSD is broken.
     FX_NUM(MLSD, Flag, 1, Profile),
+    // The most a listing may bring, in MiB (0 counts as the default): a
+    // server that never ends one cannot fill the disk.
+    FX_NUM(MAXLISTING, Unsigned16, kDefaultMaxListingMiB, Program),
 };
 
 #undef FX_NUM

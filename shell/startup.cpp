@@ -39,7 +39,7 @@ constexpr StartupSetting kStartupSettings[] = {
     {"DOUPDATE", true},  {"SORTLBX", true},   {"AUTOSAVE", false}, {"LONGDIR", false},
     {"DBLCLK", false},   {"AUTOSTART", false}, {"LAYOUT", false},  {"BONTOP", false},
     {"FONT", false},     {"SCALE", false},    {"VRFYDEL", false},  {"RBP", false},
-    {"SBP", false},
+    {"SBP", false},      {"MAXLISTING", false},
 };
 
 bool isOption(std::string_view s, char letter) {

@@ -173,6 +173,13 @@ class IncomingFile {
   std::string failureText_;  // the line that told of the first failure
 };
 IncomingFile incoming;
+// Set for a LIST or NLST, whose data are bounded by MAXLISTING.
+bool boundedListing = false;
+
+uint64_t ListingLimitBytes() {
+  const uint64_t mib = settings.MAXLISTING != 0 ? settings.MAXLISTING : kDefaultMaxListingMiB;
+  return mib * 1024 * 1024;
+}
 
 // A listing's file is a temporary file of its own, and what a failed
 // listing brought is still shown: it is written in place.
@@ -271,7 +278,8 @@ DataTransferResult ReceiveToFile(SOCKET controlSocket, DataTransferRequest& requ
   }
   transferProgress.expectedSize = 0;
   request.info.clear();
-  incoming.writeNextInPlace(IsListingCommand(request.command));
+  boundedListing = IsListingCommand(request.command);
+  incoming.writeNextInPlace(boundedListing);
   RunDataTransfer(controlSocket, request, {SendRetrieveCommand, ReceiveLoop, true}, result);
   if (!incoming.finish(result.succeeded()) && result.succeeded())
     result.fail(TransferOutcome::LocalFileError, incoming.failureText());
@@ -297,8 +305,11 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
   int error = 0;
   DataLoopPacer pacer;
   ChannelFor data(dataSocket);
+  const uint64_t limit = boundedListing ? ListingLimitBytes() : UINT64_MAX;
+  bool overLimit = false;
+  std::string overLimitText;
 
-  while (!c.cancelFlag && !pacer.stalled()) {
+  while (!c.cancelFlag && !pacer.stalled() && !overLimit) {
     // A held CR takes a byte of the room too: bytes in use may reach the
     // buffer's very end.
     size_t used = fill + (held ? 1 : 0);
@@ -331,6 +342,15 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
       from += n;
       left -= n;
       total += n;
+      if (total > limit) {
+        char line[kLogFormatSize];
+        std::snprintf(line, sizeof line, "listing ended: more than %u MiB of data (MAXLISTING)",
+                      static_cast<unsigned>(limit / (1024 * 1024)));
+        LogLine(line);
+        overLimitText = line;
+        overLimit = true;
+        break;
+      }
       pacer.afterChunk(total);
       if (c.cancelFlag || pacer.stalled()) break;
     }
@@ -340,6 +360,10 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
   if (last == 0 && total == 0) incoming.open();  // an empty file is still a file
   incoming.write(fileBuffer, fill);
   incoming.close();
+  // Part of a directory must not pass for the whole of it later (from the
+  // cache), nor keep its bytes on the disk.
+  if (overLimit && ::truncate(request.localPath.c_str(), 0) != 0)
+    LogPrintf("failed to empty %s (%u)", request.localPath.c_str(), static_cast<unsigned>(errno));
   const uint32_t end = platform::GetTickCount();
 
   if (last < 0) {
@@ -354,6 +378,7 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
     }
   }
   if (incoming.failed()) result.fail(TransferOutcome::LocalFileError, incoming.failureText());
+  if (overLimit) result.fail(TransferOutcome::ConnectionFailed, overLimitText);
   // Binary data must arrive whole: a count other than the one announced is a
   // file cut short, or one with bytes that are not the file's. In type A the
   // server may count line ends differently.

@@ -225,6 +225,42 @@ TEST_F(RemoteListingTest, AFailedListingStaysCachedUntilARefresh) {
   EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD"}));
 }
 
+// A listing that never ends is ended at MAXLISTING: nothing of it is shown,
+// then or later from the cache, even when the server calls it complete.
+TEST_F(RemoteListingTest, AListingPastItsBoundFailsAndLeavesNothingToShow) {
+  settings.MAXLISTING = 1;
+  std::string endless;
+  for (int i = 0; endless.size() <= 3 * 1024 * 1024; ++i)
+    endless += "-rw-r--r-- 1 ftp ftp 1 Dec 24 10:30 f" + std::to_string(i) + "\r\n";
+  Serve(Steps(PwdOf("/a"), kPasv,
+              Step{"LIST", {reply("150 Here comes the directory listing.\r\n"), dataSend(endless), dataClose(),
+                            reply("226 Directory send OK.\r\n")}},
+              PwdOf("/a")));
+
+  FetchRemoteListing();
+  EXPECT_EQ(dirs.entries(), Lines{".."});
+  EXPECT_THAT(files.entries(), IsEmpty());
+  ExpectLogInOrder({R"(listing ended: more than 1 MiB of data \(MAXLISTING\))", "DoDirList returned 4"});
+  EXPECT_EQ(readFile(listingCache.listingFile), "");
+
+  FetchRemoteListing();
+  EXPECT_THAT(files.entries(), IsEmpty());
+  EXPECT_EQ(Transcript(), (Lines{"PWD", "PASV", "LIST", "PWD"}));
+}
+
+TEST_F(RemoteListingTest, AListingWithinItsBoundIsWhole) {
+  settings.MAXLISTING = 1;
+  std::string big;
+  for (int i = 0; big.size() < 1000 * 1000; ++i) big += "-rw-r--r-- 1 ftp ftp 1 Dec 24 10:30 f" + std::to_string(i) + "\r\n";
+  Serve(Steps(PwdOf("/a"), Listing(big)));
+
+  FetchRemoteListing();
+
+  EXPECT_GT(files.count(), 20000);
+  EXPECT_FALSE(LogHas("listing ended.*"));
+  Transcript();
+}
+
 TEST_F(RemoteListingTest, NotConnectedEmptiesThePaneAndSendsNothing) {
   dirs.addString("x");
   files.addString("y");
