@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/config_store.h"
+#include "core/visible_text.h"
 #include "listing/file_pane.h"
 #include "platform/local_files.h"
 #include "ports/pane_port.h"
@@ -13,13 +14,9 @@ namespace {
 constexpr const char* kRootOpen = "[-";
 constexpr const char* kRootClose = "-]";
 
-// At most `limit` bytes, never cutting a UTF-8 character in two.
-std::string fitted(const std::string& s, std::size_t limit) {
-  if (s.size() <= limit) return s;
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
+// Dot files are hidden on Linux as hidden files were on DOS: the panes list
+// what a directory listing shows by default.
+bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
 }  // namespace
 
@@ -59,7 +56,7 @@ std::string LocalFileEntry(const std::string& name, int64_t modified, int64_t si
 
 int FillLocalPane() {
   const std::string dir = platform::CurrentDirectory();
-  panePort().setLocalDirText(fitted(dir, kMaxLocalDirText));
+  panePort().setLocalDirText(dir.substr(0, Utf8Prefix(dir, kMaxLocalDirText)));
   std::vector<platform::DirectoryEntry> entries = platform::ListDirectory(dir);
 
   // Names as the file system gives them: they are opened by these names.
@@ -68,7 +65,7 @@ int FillLocalPane() {
   dirs.resetContent();
   if (dir != "/") dirs.addString("..");
   for (const auto& e : entries)
-    if (e.directory) dirs.addString(e.name);
+    if (e.directory && !Hidden(e.name)) dirs.addString(e.name);
   for (const std::string& root : platform::FileSystemRoots()) dirs.addString(RootEntry(root));
 
   ListBox& files = localPane.fileList;
@@ -76,7 +73,7 @@ int FillLocalPane() {
   localPane.widestEntry = 0;
   files.setHorizontalExtent(0);
   for (const auto& e : entries) {
-    if (e.directory || !platform::MatchesFileMask(e.name, localPane.mask)) continue;
+    if (e.directory || Hidden(e.name) || !platform::MatchesFileMask(e.name, localPane.mask)) continue;
     AddFileEntry(localPane, settings.LONGDIR ? LocalFileEntry(e.name, e.modified, e.size) : e.name,
                  DirEntry::Sized(e.name, static_cast<uint64_t>(e.size)));
   }

@@ -162,6 +162,20 @@ TEST_F(LocalPaneTest, ShowsTheDirectoryWithNamesAsTheyAre) {
   EXPECT_EQ(localPane.fileList.entries(), std::vector<std::string>{"README.TXT"});
 }
 
+TEST_F(LocalPaneTest, HiddenEntriesAreLeftOutButTheParentStays) {
+  file(".profile");
+  file(".hidden.txt");
+  file("shown.txt");
+  std::filesystem::create_directory(".config");
+  std::filesystem::create_directory("sub");
+  FillLocalPane();
+  EXPECT_EQ(localPane.fileList.entries(), std::vector<std::string>{"shown.txt"});
+  std::vector<std::string> dirs = localPane.dirList.entries();
+  EXPECT_EQ(dirs[0], "..");
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), "sub"), dirs.end());
+  EXPECT_EQ(std::find(dirs.begin(), dirs.end(), ".config"), dirs.end());
+}
+
 TEST_F(LocalPaneTest, LongEntriesCarryTimeAndSizeWithTwoDigitYears) {
   settings.LONGDIR = 1;
   file("readme.txt", 1234);
