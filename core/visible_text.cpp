@@ -20,7 +20,7 @@ void AppendVisible(std::string& out, std::string_view text) {
     } else if (IsControlOrBidi(c)) {
       // Written out in plain ASCII: a control picture (U+241B) is a blank
       // box in many list fonts.
-      char code[12];
+      char code[16];
       std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
       out += code;
     } else {

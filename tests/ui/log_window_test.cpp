@@ -138,7 +138,7 @@ TEST_F(LogWindowTest, ControlAndBidiCharactersAreShownAndSavedAsTheyCame) {
   EXPECT_EQ(rows(w).back(), QString::fromUtf8("226 a<U+0009>b<U+001B>[0m <U+202E>gnp.exe"));
 
   const std::string path = dir + "/saved.log";
-  SetLogFileChooser([&](QWidget*) { return QString::fromStdString(path); });
+  fake.answers = {path};
   w->menuBar()->findChild<QAction*>("5556")->trigger();
   EXPECT_EQ(readFile(path), "226 a\tb\x1b[0m \u202Egnp.exe\n");
 }
