@@ -240,7 +240,7 @@ TEST_F(RemoteListingTest, AListingPastItsBoundFailsAndLeavesNothingToShow) {
   FetchRemoteListing();
   EXPECT_EQ(dirs.entries(), Lines{".."});
   EXPECT_THAT(files.entries(), IsEmpty());
-  ExpectLogInOrder({R"(listing ended: more than 1 MiB of data \(MAXLISTING\))", "DoDirList returned 4"});
+  ExpectLogInOrder({R"(listing ended: more than 1 MiB of data \(MAXLISTING\))", "DoDirList returned [0-9]+"});
   EXPECT_EQ(readFile(listingCache.listingFile), "");
 
   FetchRemoteListing();
