@@ -390,8 +390,9 @@ int ReadReplyLine(SOCKET s) {
   return code;
 }
 
-int ReadReply(SOCKET s) {
-  if (s == -1 || s == control.lostSocket) return 0;
+Reply ReadReplyRecord(SOCKET s, ReplyLog log) {
+  Reply reply;
+  if (s == -1 || s == control.lostSocket) return reply;
   ControlConnection& c = control;
   BusyScope busy;
   c.replyDepth = 0;
@@ -399,7 +400,9 @@ int ReadReply(SOCKET s) {
     ++c.replyDepth;
     int code = ReadReplyLine(s);
     bool needsSuccessor = code < 100 || code > 599 || c.replyLine[3] == '-';
-    LogLine(c.replyLine);
+    if (reply.lines.size() == kReplyLinesKept) reply.lines.pop_back();
+    reply.lines.emplace_back(c.replyLine);
+    if (log == ReplyLog::Logged) LogLine(c.replyLine);
     if (c.cancelFlag) {
       code = 421;
       c.lastReplyCode = 421;
@@ -411,29 +414,31 @@ int ReadReply(SOCKET s) {
     bool differs = c.lastReplyCode > 0 && c.replyDepth != 1 && code != c.lastReplyCode;
     if (!needsSuccessor && !differs) break;
   }
-  return c.lastReplyCode >= 100 && c.lastReplyCode <= 599 ? c.lastReplyCode / 100 : 0;
+  reply.code = c.lastReplyCode;
+  return reply;
 }
 
-int FtpCommand(SOCKET s, const char* format, ...) {
+int ReadReply(SOCKET s) { return ReadReplyRecord(s).replyClass(); }
+
+namespace {
+
+Reply exchange(SOCKET s, const char* format, va_list args) {
   control.lastReplyCode = 0;
   char command[kCommandBufferSize];
-  va_list args;
-  va_start(args, format);
   int n = std::vsnprintf(command, sizeof command, format, args);
-  va_end(args);
   // A cut command would be a different command, and a line break inside an
   // argument would smuggle a second one onto the connection: send neither.
   if (n < 0 || n >= kCommandBufferSize) {
     LogPrintf("command longer than %d bytes, not sent", kMaxCommandLine);
-    return 0;
+    return {};
   }
   if (std::strpbrk(command, "\r\n")) {
     LogLine("command contains a line break, not sent");
-    return 0;
+    return {};
   }
 
   // A dead connection was reported once; what the command would send goes nowhere.
-  if (s != -1 && s == control.lostSocket) return 0;
+  if (s != -1 && s == control.lostSocket) return {};
   if (startsWithNoCase(command, "PASS ")) {
     LogLine("PASS xxxxxx");
   } else if (startsWithNoCase(command, "ACCT ")) {
@@ -443,11 +448,29 @@ int FtpCommand(SOCKET s, const char* format, ...) {
   }
   if (s == -1) {
     LogLine("Not connected");
-    return 0;
+    return {};
   }
   std::string line = command;
-  if (SendCommandLine(s, line) == -1) return 0;
-  return ReadReply(s);
+  if (SendCommandLine(s, line) == -1) return {};
+  return ReadReplyRecord(s);
+}
+
+}  // namespace
+
+Reply FtpExchange(SOCKET s, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Reply reply = exchange(s, format, args);
+  va_end(args);
+  return reply;
+}
+
+int FtpCommand(SOCKET s, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Reply reply = exchange(s, format, args);
+  va_end(args);
+  return reply.replyClass();
 }
 
 void CloseSessionSockets() {

@@ -29,6 +29,21 @@ constexpr uint32_t kReplyTimerPeriodMs = 5000;
 // connection (the TLS layer sets one); empty leaves the plain channel as it
 // is. It never returns an empty channel: a layer that cannot start says so at
 // its first send or receive.
+// One whole reply: its code (that of its first line with a valid code, 421
+// when the exchange failed or was cancelled, 0 when none came) and every line
+// as the log shows it, line ends and trailing blanks removed. FEAT, MLST and
+// the 229 reply carry what they say on lines other than the last.
+struct Reply {
+  int code = 0;
+  std::vector<std::string> lines;
+  // The first digit of the code, 0 without a valid one.
+  int replyClass() const { return code >= 100 && code <= 599 ? code / 100 : 0; }
+};
+// A reply keeps this many lines at most; after that each further line takes
+// the place of the last, so the final line is always there (a server that
+// never ends its reply cannot make the record grow without end).
+constexpr size_t kReplyLinesKept = 4096;
+
 using DataChannelFactory =
     std::function<std::unique_ptr<winsock::Channel>(std::unique_ptr<winsock::Channel> plain)>;
 
@@ -138,7 +153,14 @@ bool RememberServerAddress(SOCKET controlSocket);
 int SendAll(SOCKET s, const char* bytes, int length);
 int SendCommandLine(SOCKET s, std::string& command);
 int ReadReplyLine(SOCKET s);
+// Whether the lines of a reply go to the log as they are read.
+enum class ReplyLog { Logged, Quiet };
+// Reads one whole reply: its class, and with ReadReplyRecord the record.
+Reply ReadReplyRecord(SOCKET s, ReplyLog log = ReplyLog::Logged);
 int ReadReply(SOCKET s);
+// Sends one command (printf rules) and reads its reply: the record, or with
+// FtpCommand its class. A command not sent gives code 0.
+Reply FtpExchange(SOCKET s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int FtpCommand(SOCKET s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 SOCKET CloseSocketLogged(SOCKET s);
 // Ends the session's sockets: the data and listen sockets closed, QUIT sent

@@ -1,5 +1,7 @@
 #include "ftp/server_types.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "core/message_log.h"
@@ -13,6 +15,70 @@ using winsock::SOCKET;
 ServerCaps serverCaps;
 
 void ResetServerCaps() { serverCaps = ServerCaps{}; }
+
+namespace {
+
+constexpr Feature ServerCaps::*kFeatureFields[] = {
+    &ServerCaps::epsv, &ServerCaps::eprt, &ServerCaps::mlst,    &ServerCaps::mlsd, &ServerCaps::utf8,
+    &ServerCaps::restStream, &ServerCaps::size, &ServerCaps::mdtm, &ServerCaps::mfmt, &ServerCaps::authTls,
+};
+
+void setFeatures(Feature value) {
+  for (Feature ServerCaps::*field : kFeatureFields) serverCaps.*field = value;
+}
+
+bool sameWord(std::string_view a, const char* b) {
+  return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
+}
+
+// The words of a feature's parameters: REST lists "STREAM", AUTH its
+// mechanisms ("TLS", or "TLS;TLS-C;SSL" on some servers).
+bool hasParameter(std::string_view parameters, const char* word) {
+  constexpr std::string_view kSeparators = " \t;,";
+  size_t at = 0;
+  while (at < parameters.size()) {
+    size_t end = parameters.find_first_of(kSeparators, at);
+    if (end == std::string_view::npos) end = parameters.size();
+    if (sameWord(parameters.substr(at, end - at), word)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+void takeFeatureLine(std::string_view line) {
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return;
+  line.remove_prefix(start);
+  size_t blank = line.find_first_of(" \t");
+  std::string_view name = line.substr(0, blank);
+  std::string_view parameters = blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
+  ServerCaps& caps = serverCaps;
+  if (sameWord(name, "EPSV")) caps.epsv = Feature::Yes;
+  if (sameWord(name, "EPRT")) caps.eprt = Feature::Yes;
+  if (sameWord(name, "MLST")) caps.mlst = caps.mlsd = Feature::Yes;
+  if (sameWord(name, "MLSD")) caps.mlsd = Feature::Yes;
+  if (sameWord(name, "UTF8")) caps.utf8 = Feature::Yes;
+  if (sameWord(name, "REST") && hasParameter(parameters, "STREAM")) caps.restStream = Feature::Yes;
+  if (sameWord(name, "SIZE")) caps.size = Feature::Yes;
+  if (sameWord(name, "MDTM")) caps.mdtm = Feature::Yes;
+  if (sameWord(name, "MFMT")) caps.mfmt = Feature::Yes;
+  if (sameWord(name, "AUTH") && hasParameter(parameters, "TLS")) caps.authTls = Feature::Yes;
+}
+
+}  // namespace
+
+void ForgetServerFeatures() { setFeatures(Feature::Unknown); }
+
+void FillServerCapsFromFeat(const Reply& feat) {
+  if (feat.replyClass() != 2) {
+    ForgetServerFeatures();
+    return;
+  }
+  setFeatures(Feature::No);
+  // The first line opens the list ("211-Features:") and the last closes it
+  // ("211 End"); a one-line reply lists nothing.
+  for (size_t i = 1; i + 1 < feat.lines.size(); ++i) takeFeatureLine(feat.lines[i]);
+}
 
 const char* HostTypeName(uint16_t hostType) {
   if (hostType < kHostAuto || hostType >= kHostAuto + kHostTypeCount) return "";
@@ -118,22 +184,22 @@ void identifyFromHelpLine(const char* line) {
   }
 }
 
-bool endsReply(int code, const char* line) { return code >= 100 && code <= 599 && line[3] != '-'; }
-
 // HELP goes out and comes back unlogged: it is asked before every listing and
-// would bury the log. A failed send leaves the flags as they are.
+// would bury the log. A failed send leaves the flags as they are. The keys are
+// looked for in every line of the reply but its last (which closes it).
 void scanHelp(SOCKET s) {
   std::string help = "HELP";
   if (SendCommandLine(s, help) < static_cast<int>(help.size()) + 2) return;
-  const char* line = control.replyLine;
-  int code = ReadReplyLine(s);
-  identifyFromHelpLine(line);
-  while (code != 421 && !endsReply(code, line)) {
+  control.lastReplyCode = 0;
+  const Reply reply = ReadReplyRecord(s, ReplyLog::Quiet);
+  if (reply.lines.empty()) return;
+  identifyFromHelpLine(reply.lines.front().c_str());
+  for (size_t i = 0; i + 1 < reply.lines.size(); ++i) {
+    const std::string& line = reply.lines[i];
     if (FindText(line, "MKD")) serverCaps.canMakeDir = 1;
     if (FindText(line, "RMD")) serverCaps.canRemoveDir = 1;
     if (FindText(line, "RNFR")) serverCaps.canRename = 1;
     if (FindText(line, "DELE")) serverCaps.canDelete = 1;
-    code = ReadReplyLine(s);
   }
 }
 

@@ -53,10 +53,12 @@ inline constexpr const char* kHostTypeNames[kHostTypeCount] = {
 // The name of a type, or "" for a number outside the table.
 const char* HostTypeName(uint16_t hostType);
 
-// What FEAT said of a feature: not asked yet, listed, not listed.
+// What FEAT said of a feature: not asked yet (or FEAT refused), listed, not
+// listed.
 enum class Feature : uint8_t { Unknown, Yes, No };
 
-// What the server is taken to accept; set by IdentifyFromSyst (and FEAT).
+// What the server is taken to accept; set by IdentifyFromSyst, and the
+// features by FillServerCapsFromFeat.
 struct ServerCaps {
   uint16_t canMakeDir = 0;
   uint16_t canRemoveDir = 0;
@@ -64,11 +66,28 @@ struct ServerCaps {
   uint16_t canDelete = 0;
   uint16_t canCdup = 1;
   uint16_t serverCapsKnown = 0;
-  Feature mlst = Feature::Unknown;  // MLST listed: MLSD listings
-  Feature utf8 = Feature::Unknown;  // UTF8 listed: names on the wire are UTF-8
+  Feature epsv = Feature::Unknown;
+  Feature eprt = Feature::Unknown;
+  Feature mlst = Feature::Unknown;
+  Feature mlsd = Feature::Unknown;  // MLST listed (it covers MLSD), or MLSD itself
+  Feature utf8 = Feature::Unknown;
+  Feature restStream = Feature::Unknown;  // "REST STREAM"
+  Feature size = Feature::Unknown;
+  Feature mdtm = Feature::Unknown;
+  Feature mfmt = Feature::Unknown;
+  Feature authTls = Feature::Unknown;  // AUTH listing TLS among its mechanisms
 };
 extern ServerCaps serverCaps;
 void ResetServerCaps();
+
+struct Reply;
+// The features of serverCaps from a FEAT reply (RFC 2389): a positive reply
+// makes each Yes when a line between its first and last names it (in any
+// case, indented or not) and No otherwise; any other reply, a refusal or no
+// reply at all, leaves them all Unknown.
+void FillServerCapsFromFeat(const Reply& feat);
+// The features back to Unknown (a new connection); the rest stays.
+void ForgetServerFeatures();
 
 // Greeting keys that identify one site and one person; made-up values of the
 // shapes the rule expects (a call sign, a six-letter host name between blanks).

@@ -11,6 +11,7 @@
 #include "core/session_profile.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/wire_test.h"
 
 using namespace ftptest;
 using Lines = std::vector<std::string>;
@@ -176,6 +177,75 @@ TEST_F(ControlConnectionWire, Replies) {
     ResetControlConnection();
     run(c);
   }
+}
+
+// RFC 959: a middle line may begin with digits, even with the reply's own
+// code when it is indented or followed by "-"; only the code with a blank
+// behind it at the start of a line ends the reply. The record holds every
+// line, and the next command gets a reply of its own.
+TEST_F(ControlConnectionWire, AMultiLineReplyIsReadWholeIntoItsRecord) {
+  const std::vector<Step> steps = {on("STAT", "123-First line\r\n"
+                                               "  234 A line beginning with numbers\r\n"
+                                               "123-Another line with the code\r\n"
+                                               "  123 indented with the code\r\n"
+                                               "456 another code\r\n"
+                                               "123 The last line\r\n"),
+                                    on("NOOP", "200 ok\r\n")};
+  ScriptedFtpServer server(greeted(steps));
+  fake.logOpen = true;
+  SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
+  ASSERT_GE(s, 0);
+  ASSERT_EQ(ReadReplyRecord(s).lines, Lines{"220 ready"});
+  fake.logWindow.clear();
+
+  Reply stat = FtpExchange(s, "STAT");
+  const Lines lines{"123-First line", "  234 A line beginning with numbers", "123-Another line with the code",
+                    "  123 indented with the code", "456 another code", "123 The last line"};
+  EXPECT_EQ(stat.code, 123);
+  EXPECT_EQ(stat.replyClass(), 1);
+  EXPECT_EQ(stat.lines, lines);
+  Lines log{"STAT"};
+  log.insert(log.end(), lines.begin(), lines.end());
+  EXPECT_EQ(fake.logWindow, log);
+  EXPECT_STREQ(control.replyLine, "123 The last line");
+
+  Reply noop = FtpExchange(s, "NOOP");
+  EXPECT_EQ(noop.code, 200);
+  EXPECT_EQ(noop.lines, Lines{"200 ok"});
+  EXPECT_EQ(control.busyCount, 0);
+  winsock::closesocket(s);
+  ExpectScriptPlayed(server, steps);
+}
+
+// A record that fails on the way keeps what came and says 421; one never
+// sent says 0; a reply that will not end keeps a bounded number of lines,
+// its closing line among them.
+TEST_F(ControlConnectionWire, RecordsOfFailedAndEndlessReplies) {
+  std::string endless = "211-start\r\n";
+  for (size_t i = 0; i < kReplyLinesKept + 10; ++i) endless += " line " + std::to_string(i) + "\r\n";
+  endless += "211 end\r\n";
+  ScriptedFtpServer server(greeted({on("STAT", endless), Step{"LIST", {reply("150-partial\r\n"), closeControl()}}}));
+  onEachWait([this] { clock.advance(1000); });
+  SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
+  ASSERT_GE(s, 0);
+  ASSERT_EQ(ReadReply(s), 2);
+
+  Reply stat = FtpExchange(s, "STAT");
+  EXPECT_EQ(stat.code, 211);
+  ASSERT_EQ(stat.lines.size(), kReplyLinesKept);
+  EXPECT_EQ(stat.lines.front(), "211-start");
+  EXPECT_EQ(stat.lines.back(), "211 end");
+
+  Reply list = FtpExchange(s, "LIST");
+  EXPECT_EQ(list.code, 421);
+  EXPECT_EQ(list.replyClass(), 4);
+  EXPECT_EQ(list.lines, (Lines{"150-partial", ""}));
+
+  Reply unsent = FtpExchange(-1, "NOOP");
+  EXPECT_EQ(unsent.code, 0);
+  EXPECT_EQ(unsent.replyClass(), 0);
+  EXPECT_TRUE(unsent.lines.empty());
+  winsock::closesocket(s);
 }
 
 TEST_F(ControlConnectionWire, LineOf942BytesOrMoreIsCutAndItsRestReadAsAFurtherLine) {

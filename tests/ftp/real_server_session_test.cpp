@@ -108,6 +108,26 @@ TEST_P(RealServerSession, DirectoryCommandsChangeTheServersDisk) {
   EXPECT_THAT(log, ::testing::Not(Contains("XMKD made"))) << serverLog();
 }
 
+// The servers' own FEAT replies, read whole: both list EPSV, EPRT, SIZE,
+// MDTM and REST STREAM; only pyftpdlib lists MLST, MFMT and UTF8.
+TEST_P(RealServerSession, FeatTellsTheServersFeatures) {
+  SOCKET& s = control.controlSocket;
+  s = LogonWithRetries(currentProfile);
+  ASSERT_NE(s, -1) << serverLog();
+
+  const Reply feat = FtpExchange(s, "FEAT");
+  ASSERT_EQ(feat.code, 211);
+  ASSERT_GT(feat.lines.size(), 2u);
+  FillServerCapsFromFeat(feat);
+
+  const Feature listsMlst = GetParam() == RealFtpServer::Kind::Pyftpdlib ? Feature::Yes : Feature::No;
+  for (Feature f : {serverCaps.epsv, serverCaps.eprt, serverCaps.size, serverCaps.mdtm, serverCaps.restStream})
+    EXPECT_EQ(f, Feature::Yes);
+  for (Feature f : {serverCaps.mlst, serverCaps.mlsd, serverCaps.mfmt, serverCaps.utf8}) EXPECT_EQ(f, listsMlst);
+  EXPECT_EQ(serverCaps.authTls, Feature::No);
+  EXPECT_EQ(FtpCommand(s, "NOOP"), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerSession,
                          ::testing::Values(RealFtpServer::Kind::Pyftpdlib, RealFtpServer::Kind::Vsftpd),
                          [](const auto& p) {

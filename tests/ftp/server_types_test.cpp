@@ -253,3 +253,65 @@ TEST_F(EngineTest, BrokenHelpKeepsWhatWasFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The features as one letter each (Y, N, ? for unknown) in the order
+// EPSV EPRT MLST MLSD UTF8 REST-STREAM SIZE MDTM MFMT AUTH-TLS.
+std::string featureLetters() {
+  const ServerCaps& c = serverCaps;
+  std::string letters;
+  for (Feature f : {c.epsv, c.eprt, c.mlst, c.mlsd, c.utf8, c.restStream, c.size, c.mdtm, c.mfmt, c.authTls})
+    letters += f == Feature::Yes ? 'Y' : f == Feature::No ? 'N' : '?';
+  return letters;
+}
+
+// FEAT read on the wire and its record handed to the parser, as the servers
+// of the tests send it and as others bend it.
+TEST_F(EngineTest, FeatRepliesFillTheFeatures) {
+  struct Case {
+    const char* name;
+    std::vector<ftptest::Action> answer;
+    const char* letters;
+  };
+  const Case cases[] = {
+      {"pyftpdlib",
+       {reply("211-Features supported:\r\n EPRT\r\n EPSV\r\n MDTM\r\n MFMT\r\n"
+              " MLST type*;perm*;size*;modify*;unique*;unix.mode;unix.uid;unix.gid;\r\n"
+              " REST STREAM\r\n SIZE\r\n TVFS\r\n UTF8\r\n211 End FEAT.\r\n")},
+       "YYYYYYYYYN"},
+      {"vsftpd with TLS",
+       {reply("211-Features:\r\n AUTH TLS\r\n EPRT\r\n EPSV\r\n MDTM\r\n PASV\r\n PBSZ\r\n PROT\r\n"
+              " REST STREAM\r\n SIZE\r\n TVFS\r\n211 End\r\n")},
+       "YYNNNYYYNY"},
+      {"any case, unindented or with a tab, mechanisms in a list, MLSD alone",
+       {reply("211-Extensions supported:\r\nmlsd\r\n\tsize\r\n auth ssl;tls-c;tls\r\n rest stream\r\n211 END\r\n")},
+       "NNNYNYYNNY"},
+      {"junk: near names, other parameters, names on the first and last lines",
+       {reply("211-EPSV SIZE MDTM\r\n SIZEX\r\n EPSV2\r\n MLS\r\n \r\n AUTH SSL\r\n REST\r\n"
+              " REST STREAMING\r\n UTF-8\r\n \xE2\x98\x83\r\n MDTM-ish\r\n211 UTF8 MLST\r\n")},
+       "NNNNNNNNNN"},
+      {"a one-line reply lists nothing", {reply("211 No features\r\n")}, "NNNNNNNNNN"},
+      {"refused", {reply("502 Command not implemented\r\n")}, "??????????"},
+      {"a list cut off by a close is no list", {reply("211-Features:\r\n EPSV\r\n"), ftptest::closeControl()},
+       "??????????"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedFtpServer server(greeted({Step{"FEAT", c.answer}}));
+    SOCKET s = ConnectToHost("127.0.0.1", server.port(), "tcp");
+    ASSERT_NE(s, -1);
+    ASSERT_EQ(ReadReply(s), 2);
+    // What an earlier server said must not survive.
+    serverCaps.epsv = serverCaps.mlst = serverCaps.authTls = Feature::Yes;
+    serverCaps.size = Feature::No;
+
+    FillServerCapsFromFeat(FtpExchange(s, "FEAT"));
+
+    EXPECT_EQ(featureLetters(), c.letters);
+    winsock::closesocket(s);
+    EXPECT_TRUE(server.waitDone(5000));
+  }
+}
+
+}  // namespace
