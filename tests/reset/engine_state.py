@@ -9,6 +9,11 @@ import os, re, subprocess, sys
 
 library, listing = sys.argv[1], sys.argv[2]
 out = subprocess.run(["nm", "-A", "-C", "--defined-only", library], capture_output=True, text=True, check=True).stdout
+# Constants (our kName convention) hold no state; a sanitizer build places
+# some of them in writable data, so they are left out on both sides.
+def constant(name):
+    return re.match(r"k[A-Z]", re.split(r"::", re.sub(r"\(.*?\)", "", name))[-1]) is not None
+
 found = set()
 for line in out.splitlines():
     m = re.match(r"^[^:]*:([^:]+\.o):[0-9a-f]+ ([bBdD]) (.*)$", line)
@@ -18,7 +23,8 @@ for line in out.splitlines():
     # What the compiler makes for itself is no state of ours.
     if name.startswith(("guard variable", "typeinfo", "vtable", "__", ".L", "_GLOBAL")):
         continue
-    found.add(f"{m.group(1)} {name}")
+    if not constant(name):
+        found.add(f"{m.group(1)} {name}")
 
 listed = {}
 with open(listing, encoding="utf-8") as f:
@@ -30,7 +36,8 @@ with open(listing, encoding="utf-8") as f:
         if not how.strip():
             print(f"{listing}:{number}: says not what resets it: {line}")
             sys.exit(1)
-        listed[key.strip()] = how
+        if not constant(key.split(" ", 1)[1]):
+            listed[key.strip()] = how
 
 new = sorted(found - listed.keys())
 gone = sorted(listed.keys() - found)
