@@ -34,15 +34,13 @@ bool AllDigits(std::string_view t) {
   return !t.empty();
 }
 
-// Enough fields for either shape.
-constexpr int kMaxFields = 8;
-
-// The first fields of a line, separated by blanks and tabs, as columns.
-struct Fields {
+// The first `N` fields of a line, separated by blanks and tabs, as columns.
+template <int N>
+struct FieldsOf {
   const char* line;
   int count = 0;
-  int begin[kMaxFields];
-  int end[kMaxFields];
+  int begin[N];
+  int end[N];
 
   std::string_view operator[](int i) const {
     return {line + begin[i], static_cast<std::size_t>(end[i] - begin[i])};
@@ -50,11 +48,12 @@ struct Fields {
 };
 
 // The line ends with a zero at `length`, which stops both scans.
-Fields SplitFields(const char* line) {
-  Fields f;
+template <int N>
+FieldsOf<N> SplitFieldsOf(const char* line) {
+  FieldsOf<N> f;
   f.line = line;
   const char* p = line;
-  while (f.count < kMaxFields) {
+  while (f.count < N) {
     while (kBlankOrTab(*p)) ++p;
     if (*p == '\0') break;
     f.begin[f.count] = static_cast<int>(p - line);
@@ -63,6 +62,9 @@ Fields SplitFields(const char* line) {
   }
   return f;
 }
+
+// Enough fields for either common shape.
+using Fields = FieldsOf<8>;
 
 // The column of the first character after field i, blanks and tabs skipped;
 // -1 when nothing follows.
@@ -324,31 +326,7 @@ namespace {
 // with units or glued to the group, device numbers, and dates in other
 // languages, numeric or CJK. The date is found first; the size is the field
 // before it, the name what follows its single separator.
-constexpr int kMaxWideFields = 16;
-
-struct WideFields {
-  const char* line;
-  int count = 0;
-  int begin[kMaxWideFields];
-  int end[kMaxWideFields];
-  std::string_view operator[](int i) const {
-    return {line + begin[i], static_cast<std::size_t>(end[i] - begin[i])};
-  }
-};
-
-WideFields SplitWide(const char* line) {
-  WideFields f;
-  f.line = line;
-  const char* p = line;
-  while (f.count < kMaxWideFields) {
-    while (kBlankOrTab(*p)) ++p;
-    if (*p == '\0') break;
-    f.begin[f.count] = static_cast<int>(p - line);
-    while (!kFieldEnd(*p)) ++p;
-    f.end[f.count++] = static_cast<int>(p - line);
-  }
-  return f;
-}
+using WideFields = FieldsOf<16>;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -575,7 +553,7 @@ bool SizeBefore(const WideFields& f, int i, ShapeMatch& m) {
 }
 
 ShapeMatch WideUnixShape(const char* line) {
-  WideFields f = SplitWide(line);
+  WideFields f = SplitFieldsOf<16>(line);
   if (f.count < 3) return {};
   bool netware = IsNetwareRights(f);
   if (!netware && !IsWideMode(f[0])) return {};
@@ -608,7 +586,7 @@ ShapeMatch WideUnixShape(const char* line) {
 // OS/2: size, attributes ("A", "DIR", none), "04-23-103" (years since
 // 1900 in three digits), "10:43", then the name, blanks and all.
 ShapeMatch Os2Shape(const char* line) {
-  WideFields f = SplitWide(line);
+  WideFields f = SplitFieldsOf<16>(line);
   if (f.count < 3 || !AllDigits(f[0])) return {};
   int i = 1;
   while (i < f.count && i <= 3 && f[i].size() <= 3 && IsLetter(f[i][0]) && AllLetters(f[i])) ++i;
@@ -649,7 +627,7 @@ ShapeMatch FindListingShape(const char* line, std::size_t length) {
     if (IsLetter(line[0]) || line[0] == '-') return WideUnixShape(line);
     return {};
   }
-  Fields f = SplitFields(line);
+  Fields f = SplitFieldsOf<8>(line);
   if (!unix) {
     ShapeMatch m = DosShape(f);
     return m.shape == ListingShape::None ? Os2Shape(line) : m;
