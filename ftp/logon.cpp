@@ -266,6 +266,9 @@ SOCKET Logon(SessionProfile& profile) {
   if (outcome.replyClass != 2) return failLogon(s, kFailLogon);
 
   if (!ProtectDataConnections(s, profile.tls)) return failLogon(s, kFailLogon);
+  // RFC 2389: asked once per connection. A server that refuses FEAT leaves
+  // every feature unknown, and is spoken to as before FEAT existed.
+  FillServerCapsFromFeat(FtpExchange(s, "FEAT"));
   // RFC 2640: a server that lists UTF8 takes and gives names in UTF-8 once
   // asked; a refusal changes nothing, the names are UTF-8 either way.
   if (serverCaps.utf8 == Feature::Yes) FtpCommand(s, "OPTS UTF8 ON");

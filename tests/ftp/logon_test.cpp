@@ -350,9 +350,13 @@ TEST_F(EngineTest, LogonSetsTheSessionUp) {
 }
 
 TEST_F(EngineTest, AServerThatListsUtf8IsAskedForItBeforeTheInitialCommand) {
-  for (Feature utf8 : {Feature::Yes, Feature::No, Feature::Unknown}) {
+  const std::pair<Feature, const char*> feats[] = {
+      {Feature::Yes, "211-Features:\r\n UTF8\r\n211 End\r\n"},
+      {Feature::No, "211-Features:\r\n SIZE\r\n211 End\r\n"},
+      {Feature::Unknown, "500 unknown command\r\n"}};
+  for (const auto& [utf8, feat] : feats) {
     const bool asks = utf8 == Feature::Yes;
-    std::vector<Step> steps = {on("USER joe", "230 in\r\n")};
+    std::vector<Step> steps = {on("USER joe", "230 in\r\n"), on("FEAT", feat)};
     if (asks) steps.push_back(on("OPTS UTF8 ON", "200 Always in UTF8 mode.\r\n"));
     steps.push_back(on("SITE IDLE 60", "200 ok\r\n"));
     ScriptedFtpServer server(greeted(steps));
@@ -360,15 +364,15 @@ TEST_F(EngineTest, AServerThatListsUtf8IsAskedForItBeforeTheInitialCommand) {
     currentProfile.port = server.port();
     currentProfile.userId = "joe";
     currentProfile.initCommand = "SITE IDLE 60";
-    serverCaps.utf8 = utf8;
 
     SOCKET s = Logon(currentProfile);
     ASSERT_NE(s, -1);
     CloseSocketLogged(s);
     control.connected = 0;
     EXPECT_TRUE(server.waitDone(5000));
-    EXPECT_EQ(server.received(), asks ? (std::vector<std::string>{"USER joe", "OPTS UTF8 ON", "SITE IDLE 60"})
-                                      : (std::vector<std::string>{"USER joe", "SITE IDLE 60"}));
+    EXPECT_EQ(serverCaps.utf8, utf8);
+    EXPECT_EQ(server.received(), asks ? (std::vector<std::string>{"USER joe", "FEAT", "OPTS UTF8 ON", "SITE IDLE 60"})
+                                      : (std::vector<std::string>{"USER joe", "FEAT", "SITE IDLE 60"}));
   }
 }
 
@@ -466,3 +470,38 @@ TEST_F(EngineTest, RefusedConnectionIsTriedOnceMorePerRetry) {
 }
 
 }  // namespace
+
+// FEAT goes out once after the logon, before the profile's own command, and
+// fills the features; a refusal leaves them all unknown, whatever an earlier
+// server listed. (The reading of FEAT's lines is tested with the parser.)
+TEST_F(EngineTest, FeatAfterLogonFillsTheServersFeatures) {
+  struct Case {
+    const char* name;
+    const char* reply;
+    Feature epsv, size;
+  };
+  const Case cases[] = {
+      {"Listed", "211-Features:\r\n EPSV\r\n MDTM\r\n211 End\r\n", Feature::Yes, Feature::No},
+      {"Refused", "502 FEAT not implemented\r\n", Feature::Unknown, Feature::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedFtpServer server(
+        greeted({on("USER joe", "230 in\r\n"), on("FEAT", c.reply), on("SITE IDLE 60", "200 ok\r\n")}));
+    currentProfile.host = "127.0.0.1";
+    currentProfile.port = server.port();
+    currentProfile.userId = "joe";
+    currentProfile.initCommand = "SITE IDLE 60";
+    serverCaps.epsv = serverCaps.size = Feature::Yes;
+
+    SOCKET s = Logon(currentProfile);
+    ASSERT_NE(s, -1);
+    EXPECT_EQ(serverCaps.epsv, c.epsv);
+    EXPECT_EQ(serverCaps.size, c.size);
+    CloseSocketLogged(s);
+    control.connected = 0;
+    EXPECT_TRUE(server.waitDone(5000));
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"USER joe", "FEAT", "SITE IDLE 60"}));
+    EXPECT_THAT(server.errors(), IsEmpty());
+  }
+}

@@ -98,7 +98,8 @@ TEST_P(RealServerListing, ListsParsesCachesAndRefreshes) {
 
   ASSERT_TRUE(server->putFile("new.txt", "five\n"));
   RefreshRemoteListing();
-  EXPECT_THAT(logLines(), Contains("LIST"));
+  // pyftpdlib lists MLST in its FEAT, vsftpd does not.
+  EXPECT_THAT(logLines(), Contains(std::get<0>(GetParam()) == RealFtpServer::Kind::Pyftpdlib ? "MLSD" : "LIST"));
   EXPECT_THAT(files.entries(), UnorderedElementsAre("a file.txt", "new.txt", "readme"));
   EXPECT_EQ(listingCache.listingFile, fileOfRoot);
   EXPECT_EQ(listingCache.count, 2);
@@ -137,8 +138,9 @@ TEST_P(RealServerListing, Utf8NamesByMlsdOrListAreListedAndReceivedWhole) {
   control.controlSocket = LogonWithRetries(currentProfile);
   ASSERT_NE(control.controlSocket, -1) << serverLog();
   const bool machine = std::get<0>(GetParam()) == RealFtpServer::Kind::Pyftpdlib;
-  // pyftpdlib lists MLST and UTF8 in its FEAT.
-  if (machine && serverCaps.mlst == Feature::Unknown) serverCaps.mlst = serverCaps.utf8 = Feature::Yes;
+  // pyftpdlib lists MLST and UTF8 in its FEAT; vsftpd neither.
+  EXPECT_EQ(serverCaps.mlst, machine ? Feature::Yes : Feature::No);
+  EXPECT_EQ(serverCaps.utf8, machine ? Feature::Yes : Feature::No);
 
   ResetMessageLog();
   FetchRemoteListing();

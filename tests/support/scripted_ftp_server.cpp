@@ -332,6 +332,7 @@ class Session {
       }
       std::string command = withoutTelnet(line);
       if (startsWithNoCase(command, "PORT ") || startsWithNoCase(command, "EPRT ")) lastPort_ = command;
+      if (refusesFeatUnasked(command)) continue;
       if (step_ < script_.steps.size()) {
         const Step& step = script_.steps[step_];
         std::string where = prefix_ + " step " + std::to_string(step_ + 1);
@@ -351,6 +352,20 @@ class Session {
         sendControl("500 unexpected command\r\n");
       }
     }
+  }
+
+  // A FEAT that no step asks for is refused as a server of the old commands
+  // would refuse it, and left out of received(): transcripts stay those of
+  // the exchange under test.
+  bool refusesFeatUnasked(const std::string& command) {
+    if (!(startsWithNoCase(command, "FEAT") && command.size() == 4)) return false;
+    if (step_ < script_.steps.size() && startsWithNoCase(script_.steps[step_].expect, "FEAT")) return false;
+    {
+      std::lock_guard lock(s_.mutex);
+      s_.received.pop_back();
+    }
+    sendControl("500 unexpected command\r\n");
+    return true;
   }
 
   void waitForClose() {

@@ -3,7 +3,8 @@
 // connection: a greeting, then for each expected command line a list of
 // actions (replies, pauses, data transfers, closes). Anything off-script is
 // recorded in errors() and answered "500 unexpected command" so the client
-// under test carries on and the test sees every fault at once.
+// under test carries on and the test sees every fault at once. FEAT is
+// answered so too, unrecorded, unless the step at hand expects "FEAT".
 //
 // Every wait inside the server has a safety time-out, and the destructor wakes
 // all waits, so a broken client makes a test fail, never hang.
