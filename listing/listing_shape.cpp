@@ -39,8 +39,8 @@ template <int N>
 struct FieldsOf {
   const char* line;
   int count = 0;
-  int begin[N];
-  int end[N];
+  int begin[static_cast<std::size_t>(N)];
+  int end[static_cast<std::size_t>(N)];
 
   std::string_view operator[](int i) const {
     return {line + begin[i], static_cast<std::size_t>(end[i] - begin[i])};
