@@ -40,7 +40,7 @@ struct ProgramSettings {
   std::string SESSION, MAILADDR, VIEWER, FNAME, LOC;
   uint16_t VERBOSE, HASH, RECU, STOU, BELL, PROMPT, DOUPDATE, SORTLBX, PASVMODE, FIREWALL, MODE,
       AMODE, VLINK, AUTOSAVE, LONGDIR, DBLCLK, AUTOSTART, LAYOUT, BONTOP, FONT, SCALE, VRFYDEL, RBP,
-      SBP, FHEIGHT, FWIDTH, FWEIGHT, FPITCH, MAXIMIZE, MLSD, MAXLISTING;
+      SBP, FHEIGHT, FWIDTH, FWEIGHT, FPITCH, MAXIMIZE, MLSD, MAXLISTING, KEEPTIME;
 };
 extern ProgramSettings settings;
 
@@ -104,6 +104,8 @@ inline constexpr SettingDef kSettings[] = {
     // The most a listing may bring, in MiB (0 counts as the default): a
     // server that never ends one cannot fill the disk.
     FX_NUM(MAXLISTING, Unsigned16, kDefaultMaxListingMiB, Program),
+    // Received files take the server's modification time, sent ones give theirs (MFMT).
+    FX_NUM(KEEPTIME, Flag, 0, Program),
 };
 
 #undef FX_NUM

@@ -69,6 +69,7 @@ ProgramOptions ProgramOptionsOnOpening() {
   o.doubleClickButton = buttonFor(settings.DBLCLK, 3);
   o.receiveBytes = std::to_string(settings.RBP);
   o.sendBytes = std::to_string(settings.SBP);
+  o.keepFileTimes = settings.KEEPTIME != 0;
   return o;
 }
 
@@ -110,6 +111,7 @@ void SaveProgramOptions(const ProgramOptions& o) {
   setAndWrite("DBLCLK", &ProgramSettings::DBLCLK, dblclk);
   setAndWrite("RBP", &ProgramSettings::RBP, BlockSizeFromField(o.receiveBytes));
   setAndWrite("SBP", &ProgramSettings::SBP, BlockSizeFromField(o.sendBytes));
+  setAndWrite("KEEPTIME", &ProgramSettings::KEEPTIME, o.keepFileTimes ? 1 : 0);
 }
 
 int ShowProgramOptions() {

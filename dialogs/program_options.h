@@ -31,6 +31,7 @@ struct ProgramOptions {
   int doubleClickButton = kNoButtonChecked;  // 125..127 as 0..2
   std::string receiveBytes;                  // 958 RBP, as typed
   std::string sendBytes;                     // 959 SBP, as typed
+  bool keepFileTimes = false;                // 2404 KEEPTIME
 };
 
 // What the dialog shows when it opens: the settings in memory. A FONT or

@@ -184,6 +184,7 @@ int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned c
   LogPrintf("receiving %s as %s (%u of %u)", remoteName.c_str(), localName.c_str(), number, count);
   DataTransferRequest request(TransferDirection::Receive, "RETR " + remoteName, localName, TransferModeLetter());
   BatchPosition position(number, count);
+  request.resume = ResumeRule::FromPart;
   return ReceiveToFile(control.controlSocket, request).asClass();
 }
 

@@ -40,6 +40,7 @@ constexpr StartupSetting kStartupSettings[] = {
     {"DBLCLK", false},   {"AUTOSTART", false}, {"LAYOUT", false},  {"BONTOP", false},
     {"FONT", false},     {"SCALE", false},    {"VRFYDEL", false},  {"RBP", false},
     {"SBP", false},      {"MAXLISTING", false},
+    {"KEEPTIME", false},
 };
 
 bool isOption(std::string_view s, char letter) {

@@ -27,6 +27,7 @@ constexpr const char* kLocalPrefix = "local:";
 constexpr std::size_t kLocalPrefixLength = 6;
 constexpr const char* kAsciiOption = "-ascii";
 constexpr const char* kRecursiveOption = "-recursive";
+constexpr const char* kContinueOption = "-continue";
 // LOCDIR of a profile, as the command-line transfer reads it.
 constexpr std::size_t kLocalDirSize = 150;
 
@@ -215,6 +216,8 @@ TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest&
       r.ascii = true;
     else if (word == kRecursiveOption)
       r.recursive = true;
+    else if (word == kContinueOption)
+      r.resume = true;
     else
       words.push_back(word);
   }
@@ -370,6 +373,8 @@ int CommandLineTransfer(const CommandWords& commandLine) {
   } else {
     DataTransferRequest transfer(request.sending ? TransferDirection::Send : TransferDirection::Receive,
                                  (request.sending ? "STOR " : "RETR ") + remotePath, localName, TransferModeLetter());
+    // A receive that breaks keeps what came for a later "-continue".
+    transfer.resume = request.resume ? ResumeRule::Continue : ResumeRule::KeepPart;
     result = request.sending ? SendFromFile(control.controlSocket, transfer)
                              : ReceiveToFile(control.controlSocket, transfer);
   }

@@ -1,7 +1,7 @@
 // The transfer named on the program's command line: one file received from
 // or sent to a host (or a saved profile), in the forms
-//   host:full_path [local:full_path] [-ascii]        receives
-//   local:full_path host:full_path [-ascii]          sends
+//   host:full_path [local:full_path] [-ascii] [-continue]   receives
+//   local:full_path host:full_path [-ascii] [-continue]     sends
 // with "ftp://host/path", "file://host/path" and "//host/path" for the host
 // part, and "-ask" to ask for the whole line. Nobody watches the log then, so
 // every failure is a message box; each box's text also goes to standard
@@ -29,6 +29,9 @@ struct TransferRequest {
   bool ascii = false;
   // A whole directory: "-recursive", or a remote path ending in "/" when receiving.
   bool recursive = false;
+  // "-continue": a broken transfer resumed (a receive from NAME.part or a
+  // shorter local file, a send from the remote file's size).
+  bool resume = false;
   std::string name;        // a host or the name of a saved profile; an IPv6 literal without brackets
   std::string remotePath;  // as given: absolute, or relative to the login directory
   std::string localPath;   // empty when receiving without "local:"
@@ -51,8 +54,8 @@ enum class TransferLineResult { Ok, Syntax, NoLocalName };
 // to NUL, CR or LF, an unclosed "[", or a port that is no number 1 to 65535.
 bool ParseFtpUrl(std::string_view url, TransferRequest& request);
 
-// Parses a transfer line's words ("-ask" already handled): "-ascii" and
-// "-recursive",
+// Parses a transfer line's words ("-ask" already handled): "-ascii",
+// "-recursive" and "-continue",
 // backslashes, the direction, the URL forms and the host part. A path is one
 // word as given (several words of an unquoted path are joined by blanks);
 // quotes inside a word are part of the name.

@@ -20,8 +20,10 @@ class DataLoopPacer {
   // Even the clock costs a little at small block sizes: read it every few chunks.
   static constexpr unsigned kChunksPerClockRead = 8;
 
-  DataLoopPacer()
-      : start_(platform::GetTickCount()),
+  // A continued transfer shows its count from where it began.
+  explicit DataLoopPacer(ByteCount shownFrom = 0)
+      : shownFrom_(shownFrom),
+        start_(platform::GetTickCount()),
         lastYield_(start_),
         lastShown_(start_),
         stall_(DataStallWatch::SessionLimitMs(), "data connection stalled: nothing moved for %u secs") {}
@@ -40,12 +42,13 @@ class DataLoopPacer {
     lastYield_ = now;
     if (now - lastShown_ >= kProgressIntervalMs) {
       lastShown_ = now;
-      UpdateTransferProgress(total);
+      UpdateTransferProgress(shownFrom_ + total);
     }
     winsock::CurrentBlockingWait().yield();
   }
 
  private:
+  ByteCount shownFrom_;
   uint32_t start_, lastYield_, lastShown_;
   unsigned chunks_ = 0;
   DataStallWatch stall_;

@@ -106,17 +106,13 @@ std::string NewestLogLine() {
   return log.lineCount > 0 ? std::string(log.logLines[log.lineCount - 1]) : std::string();
 }
 
-bool TransferMayStart(SOCKET controlSocket, const DataTransferRequest& request, DataTransferResult& result) {
+bool TransferMayStart(SOCKET controlSocket, DataTransferResult& result) {
   control.lastReplyCode = 0;
   const char* refusal = nullptr;
   if (controlSocket == -1)
     refusal = "no ctrl_skt, ignored";
   else if (control.busyCount > 0)
     refusal = "command in process, ignored";
-  // Resuming needs REST, which comes later: a request that asks for it must
-  // not quietly get the whole file over its partial one.
-  else if (request.startOffset != 0)
-    refusal = "resuming a transfer is not supported, not sent";
   if (!refusal) return true;
   LogLine(refusal);
   result.fail(TransferOutcome::NotStarted, refusal);

@@ -58,7 +58,7 @@ struct TransferSide {
 
 // Clears lastReplyCode; false, with its log line (in the result's words),
 // when there is no control connection or a command is in progress.
-bool TransferMayStart(SOCKET controlSocket, const DataTransferRequest& request, DataTransferResult& result);
+bool TransferMayStart(SOCKET controlSocket, DataTransferResult& result);
 
 // The type letter for a transfer of this name: with AMODE on, A when the
 // extension is a text one, else I, and the main window's mode buttons follow;

@@ -20,6 +20,7 @@
 #include "transfer/data_loop_pacer.h"
 #include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
+#include "transfer/remote_file_facts.h"
 #include "transfer/transfer_progress.h"
 #include "core/prompts.h"
 
@@ -70,6 +71,8 @@ class IncomingFile {
     inPlace_ = receiveInPlace || nextInPlace_;
     nextInPlace_ = false;
     opened_ = failed_ = false;
+    source_ = Source::Fresh;
+    resumedFrom_ = 0;
     failureText_.clear();
     struct stat st;
     // The file a symbolic link names is the one replaced; a dangling link is
@@ -88,11 +91,51 @@ class IncomingFile {
       mode_ = 0666 & ~CurrentUmask();
     }
   }
+  // NAME.part beside the target: the data of a receive that broke.
+  std::string partPath() const { return target_ + kPartSuffix; }
+  // The bytes a receive may continue from: a NAME.part that is a plain file,
+  // or with `orTarget` and no part, the target itself; 0 for none (and for a
+  // target written in place).
+  ByteCount resumable(bool orTarget) {
+    source_ = Source::Fresh;
+    if (inPlace_) return 0;
+    struct stat st;
+    if (::lstat(partPath().c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return 0;
+      source_ = Source::Part;
+      return static_cast<ByteCount>(st.st_size);
+    }
+    if (orTarget && ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      source_ = Source::Target;
+      return static_cast<ByteCount>(st.st_size);
+    }
+    return 0;
+  }
+  bool hasPart() const { return source_ == Source::Part; }
   // Created only once the data flow, so a transfer that never starts leaves
-  // everything as it was.
-  void open() {
+  // everything as it was. A receive that continues (offset above 0) appends
+  // to the file it continues, which must still end at the offset.
+  void open(ByteCount offset) {
     if (opened_) return;
     opened_ = true;
+    resumedFrom_ = 0;
+    if (offset > 0 && source_ != Source::Fresh) {
+      const std::string& from = source_ == Source::Part ? partPath() : target_;
+      fd_ = ::open(from.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+      struct stat st;
+      if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && static_cast<ByteCount>(st.st_size) == offset) {
+        resumedFrom_ = offset;
+        return;
+      }
+      if (fd_ >= 0) {
+        // Changed under the transfer: appending would make no whole file.
+        ::close(fd_);
+        fd_ = -1;
+        errno = 0;
+      }
+      fail("failed to continue file %s (%u)");
+      return;
+    }
     if (!inPlace_) {
       std::string directory = DirectoryOf(target_);
       std::string name = directory + "/.ferrix-XXXXXX";
@@ -134,17 +177,31 @@ class IncomingFile {
   bool failed() const { return failed_; }
   const std::string& failureText() const { return failureText_; }
 
-  // The transfer's outcome: the temporary file replaces the target, or goes.
-  // False when the data could not take the target's place.
-  bool finish(bool succeeded) {
+  // The transfer's outcome: the temporary file (or the part continued)
+  // replaces the target, or goes; with `keepPart` what it received stays as
+  // NAME.part. A continued file that `overran` (the server sent more than
+  // the rest of the file) is cut back to where it began. False when the
+  // data could not take the target's place.
+  bool finish(bool succeeded, bool keepPart = false, bool overran = false) {
     close();
+    if (resumedFrom_ > 0) return finishResumed(succeeded, overran);
     if (temp_.empty()) return true;
     std::string temp = std::move(temp_);
     temp_.clear();
     if (succeeded) {
-      if (::rename(temp.c_str(), target_.c_str()) == 0) return true;
+      if (::rename(temp.c_str(), target_.c_str()) == 0) {
+        // A part left by an earlier receive belongs to no file now.
+        if (source_ == Source::Part) ::unlink(partPath().c_str());
+        source_ = Source::Fresh;
+        return true;
+      }
       failed_ = false;
       fail("failed to replace %s (%u)");
+    } else if (keepPart && ::rename(temp.c_str(), partPath().c_str()) == 0) {
+      const std::string part = partPath();
+      LogPrintf("%s left as it was; the data received were kept in %s", path_.c_str(),
+                part.substr(part.rfind('/') + 1).c_str());
+      return false;
     } else {
       LogPrintf("%s left as it was; the data received were removed", path_.c_str());
     }
@@ -161,6 +218,33 @@ class IncomingFile {
     failureText_ = text;
     failed_ = true;
   }
+  bool finishResumed(bool succeeded, bool overran) {
+    const ByteCount from = resumedFrom_;
+    resumedFrom_ = 0;
+    const bool part = source_ == Source::Part;
+    source_ = Source::Fresh;
+    const std::string file = part ? partPath() : target_;
+    if (succeeded) {
+      if (!part || ::rename(file.c_str(), target_.c_str()) == 0) return true;
+      failed_ = false;
+      fail("failed to replace %s (%u)");
+      return false;
+    }
+    if (overran) {
+      if (::truncate(file.c_str(), static_cast<off_t>(from)) == 0)
+        LogPrintf("%s cut back to the %llu bytes it had", file.c_str(), static_cast<unsigned long long>(from));
+      else
+        LogPrintf("failed to cut %s back to %llu bytes (%u)", file.c_str(), static_cast<unsigned long long>(from),
+                  static_cast<unsigned>(errno));
+    }
+    if (part) LogPrintf("%s left as it was; %s kept for resuming", path_.c_str(), file.c_str());
+    return false;
+  }
+
+  enum class Source { Fresh, Part, Target };
+  Source source_ = Source::Fresh;  // what resumable() found
+  ByteCount resumedFrom_ = 0;      // the offset the open file was continued at
+
   std::string path_;    // as given, for the log and for writing in place
   std::string target_;  // the file replaced: the end of a symbolic link
   std::string temp_;    // the temporary file while it holds data
@@ -207,16 +291,41 @@ ByteCount AnnouncedBytes(std::string_view info) {
   return size;
 }
 
+// A continued transfer's REST right before its command, as RFC 959 wants
+// it; a server that refuses it gets the whole file instead.
+int SendRestartAndCommand(SOCKET controlSocket, DataTransferRequest& request) {
+  if (request.startOffset > 0) {
+    FtpCommand(controlSocket, "REST %llu", static_cast<unsigned long long>(request.startOffset));
+    if (control.lastReplyCode != 350) {
+      LogPrintf("REST refused: %s received whole", request.localPath.c_str());
+      request.startOffset = 0;
+    }
+  }
+  return FtpCommand(controlSocket, "%s", request.command.c_str());
+}
+
+bool IsRetrieve(const std::string& command) {
+  return ::strncasecmp(command.c_str(), "RETR ", 5) == 0;
+}
+
+// Outcomes after which the data that came are worth continuing: the
+// connection broke or stalled, the user cancelled, or the server failed
+// for the moment (426, 451).
+bool Broken(TransferOutcome outcome) {
+  return outcome == TransferOutcome::Cancelled || outcome == TransferOutcome::Stalled ||
+         outcome == TransferOutcome::ConnectionFailed || outcome == TransferOutcome::ServerFailedTemporarily;
+}
+
 // The command (RETR, or a listing's LIST or NLST), sent again with its
 // argument quoted after a 550 from IBM MVS/KNET in the active way. The
 // preliminary reply becomes the info text, cut to what the progress
 // dialog's text holds.
 int SendRetrieveCommand(SOCKET controlSocket, DataTransferRequest& request, bool active) {
   std::string& command = request.command;
-  int result = FtpCommand(controlSocket, "%s", command.c_str());
+  int result = SendRestartAndCommand(controlSocket, request);
   if (active && control.lastReplyCode == 550 && currentProfile.hostType == kHostMvsKnet) {
     QuoteCommandArgument(command);
-    result = FtpCommand(controlSocket, "%s", command.c_str());
+    result = SendRestartAndCommand(controlSocket, request);
   }
   if (result == 1) request.info.assign(control.replyLine, ::strnlen(control.replyLine, kPromptTextSize - 1));
   return result;
@@ -266,7 +375,7 @@ void QuoteCommandArgument(std::string& command) {
 
 DataTransferResult ReceiveToFile(SOCKET controlSocket, DataTransferRequest& request) {
   DataTransferResult result;
-  if (!TransferMayStart(controlSocket, request, result)) return result;
+  if (!TransferMayStart(controlSocket, result)) return result;
   SelectTransferType(controlSocket, TransferTypeFor(request, request.command));
   const char* localPath = request.localPath.c_str();
   if (!CanWriteLocalFile(localPath)) {
@@ -278,11 +387,37 @@ DataTransferResult ReceiveToFile(SOCKET controlSocket, DataTransferRequest& requ
   }
   transferProgress.expectedSize = 0;
   request.info.clear();
+  request.startOffset = request.expectedSize = 0;
   boundedListing = IsListingCommand(request.command);
-  incoming.writeNextInPlace(boundedListing);
+  const bool listing = boundedListing;
+  incoming.writeNextInPlace(listing);
+  incoming.start(localPath);
+  // Offsets and sizes count the bytes of the file only in types I and L.
+  const bool binary = IsRetrieve(request.command) && control.lastTypeSent != 'A';
+  if (binary) request.expectedSize = RemoteFileSize(controlSocket, request.remotePath());
+  const bool resumable = binary && request.resume != ResumeRule::Off && serverCaps.restStream == Feature::Yes;
+  // A part found is continued only where the whole size is known to check
+  // against; otherwise (and when it is longer than the file) it goes once
+  // the file has come whole.
+  const ByteCount have = resumable ? incoming.resumable(request.resume == ResumeRule::Continue) : 0;
+  if (have > 0 && request.resume >= ResumeRule::FromPart && request.expectedSize > 0) {
+    if (have > request.expectedSize) {
+      LogPrintf("%s is longer than the remote file: received again from the start",
+                incoming.hasPart() ? incoming.partPath().c_str() : localPath);
+    } else if (have > 0) {
+      LogPrintf("resuming %s at %llu of %llu bytes", localPath, static_cast<unsigned long long>(have),
+                static_cast<unsigned long long>(request.expectedSize));
+      request.startOffset = have;
+    }
+  }
   RunDataTransfer(controlSocket, request, {SendRetrieveCommand, ReceiveLoop, true}, result);
-  if (!incoming.finish(result.succeeded()) && result.succeeded())
+  // A 426 or 451 after a short file is a break too, whichever failure was found first.
+  const bool keepPart = resumable && !result.succeeded() && result.bytes > 0 &&
+                        (Broken(result.outcome) || result.replyClass == 4);
+  const bool overran = request.startOffset > 0 && request.startOffset + result.bytes > request.expectedSize;
+  if (!incoming.finish(result.succeeded(), keepPart, overran) && result.succeeded())
     result.fail(TransferOutcome::LocalFileError, incoming.failureText());
+  if (result.succeeded() && !listing) KeepReceivedFileTime(controlSocket, request);
   return result;
 }
 
@@ -292,18 +427,22 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
   BusyScope busy;
   KillReplyTimer();
   c.cancelFlag = 0;
-  ShowTransferDialog(kReceiving, request.info, request.quiet);
-  UpdateTransferProgress(0);
+  // A continued file's percentage is of the whole file, from SIZE: what the
+  // preliminary reply announces then may be the rest or the whole.
+  const ByteCount offset = request.startOffset;
+  const bool announces = ExpectedSizeFromInfo(request.info) != 0;
+  ShowTransferDialog(kReceiving, request.info, request.quiet,
+                     offset > 0 || !announces ? request.expectedSize : 0);
+  UpdateTransferProgress(offset);
 
   const size_t block = BlockSize(settings.RBP);
   const bool text = control.lastTypeSent == 'A';
-  incoming.start(request.localPath.c_str());
   ByteCount total = 0;
   size_t fill = 0;      // bytes of fileBuffer ready for the file
   bool held = false;    // a CR waits at fileBuffer[fill]
   int last = 0;
   int error = 0;
-  DataLoopPacer pacer;
+  DataLoopPacer pacer(offset);
   ChannelFor data(dataSocket);
   const uint64_t limit = boundedListing ? ListingLimitBytes() : UINT64_MAX;
   bool overLimit = false;
@@ -327,7 +466,7 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
       if (last < 0) error = winsock::WSAGetLastError();
       break;
     }
-    if (total == 0) incoming.open();
+    if (total == 0) incoming.open(offset);
     for (size_t left = static_cast<size_t>(last); left > 0;) {
       size_t n = left < block ? left : block;
       if (text) {
@@ -357,7 +496,7 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
   }
   // A CR at the very end was not the start of a line end after all.
   if (held) ++fill;
-  if (last == 0 && total == 0) incoming.open();  // an empty file is still a file
+  if (last == 0 && total == 0) incoming.open(offset);  // an empty file is still a file
   incoming.write(fileBuffer, fill);
   incoming.close();
   // Part of a directory must not pass for the whole of it later (from the
@@ -382,12 +521,21 @@ int ReceiveLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferRes
   // Binary data must arrive whole: a count other than the one announced is a
   // file cut short, or one with bytes that are not the file's. In type A the
   // server may count line ends differently.
+  // SIZE tells the whole size where the reply announces none; a continued
+  // file must come to the whole size with the part it continued (a server
+  // that took REST and sent the whole file all the same does not).
   if (result.succeeded() && !text && !c.cancelFlag && last >= 0 && !pacer.stalled()) {
-    ByteCount announced = AnnouncedBytes(request.info);
-    if (announced != 0 && announced != total) {
+    const ByteCount announced = AnnouncedBytes(request.info);
+    const ByteCount whole = offset > 0 ? request.expectedSize : announced != 0 ? announced : request.expectedSize;
+    if (whole != 0 && offset + total != whole) {
       char line[kLogFormatSize];
-      std::snprintf(line, sizeof line, "size check failed: %llu bytes received, %llu announced",
-                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(announced));
+      if (offset > 0)
+        std::snprintf(line, sizeof line, "size check failed: %llu bytes received after %llu, the file has %llu",
+                      static_cast<unsigned long long>(total), static_cast<unsigned long long>(offset),
+                      static_cast<unsigned long long>(whole));
+      else
+        std::snprintf(line, sizeof line, "size check failed: %llu bytes received, %llu announced",
+                      static_cast<unsigned long long>(total), static_cast<unsigned long long>(whole));
       LogLine(line);
       result.fail(TransferOutcome::Short, line);
     }

@@ -20,6 +20,9 @@ constexpr std::size_t kMinSocketRead = 64 * 1024;
 // The quoted command of QuoteCommandArgument holds this many bytes with its end.
 constexpr std::size_t kQuoteBufferSize = 100;
 
+// Beside a target, the data of a receive that broke, kept for resuming.
+constexpr const char* kPartSuffix = ".part";
+
 // Receives write the target in place, as they do where no temporary file can
 // be made beside it; the benchmark sets it to compare the two.
 extern bool receiveInPlace;
@@ -36,6 +39,10 @@ void SelectTransferType(SOCKET controlSocket, char type);
 // reply; only a transfer that succeeded puts the data in the file's place (a
 // listing's file is written in place). The command may be rewritten in
 // place (quoted), and the preliminary reply becomes the request's info.
+// A RETR in type I or L asks SIZE first (where FEAT lists it) for the whole
+// size; by the request's resume rule, from a server listing REST STREAM, a
+// receive that breaks keeps its data as NAME.part, and the next one
+// continues it with REST, checked against the whole size.
 DataTransferResult ReceiveToFile(SOCKET controlSocket, DataTransferRequest& request);
 
 // Reads the data connection to its end (or a cancel, or the stall time-out)

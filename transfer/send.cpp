@@ -14,9 +14,11 @@
 #include "platform/blocking_wait.h"
 #include "platform/timer_service.h"
 #include "core/session_profile.h"
+#include "ftp/server_types.h"
 #include "transfer/data_transfer.h"
 #include "transfer/line_ends.h"
 #include "transfer/receive.h"
+#include "transfer/remote_file_facts.h"
 #include "transfer/transfer_progress.h"
 #include "core/prompts.h"
 #include "ports/prompt_port.h"
@@ -92,10 +94,22 @@ int OpenForReading(const char* path) {
 
 bool IsStou(const std::string& command) { return command.size() >= 4 && command[3] == 'U'; }
 
+// A continued send: REST and STOR, right before the data, where the server
+// lists REST STREAM; APPE where it does not, or refuses the REST. Either way
+// the data continue at the end of the remote file.
+void ContinueStore(SOCKET controlSocket, DataTransferRequest& request) {
+  if (serverCaps.restStream == Feature::Yes) {
+    FtpCommand(controlSocket, "REST %llu", static_cast<unsigned long long>(request.startOffset));
+    if (control.lastReplyCode == 350) return;
+  }
+  request.command = "APPE " + std::string(request.remotePath());
+}
+
 // The store command, sent again as STOR once when the server does not know
 // STOU; the same in both ways.
 int SendStoreCommand(SOCKET controlSocket, DataTransferRequest& request, bool) {
   std::string& command = request.command;
+  if (request.startOffset > 0) ContinueStore(controlSocket, request);
   int result = FtpCommand(controlSocket, "%s", command.c_str());
   if (result == 5 && control.lastReplyCode == 500 && IsStou(command) && settings.STOU == 1) {
     command[3] = 'R';
@@ -113,7 +127,7 @@ void ResetTransferDrivers() {
 
 DataTransferResult SendFromFile(SOCKET controlSocket, DataTransferRequest& request) {
   DataTransferResult result;
-  if (!TransferMayStart(controlSocket, request, result)) return result;
+  if (!TransferMayStart(controlSocket, result)) return result;
   // Checked before the store command: once the server accepts it, it holds
   // an empty file under the target name, perhaps in place of a good one.
   int probe = OpenForReading(request.localPath.c_str());
@@ -126,7 +140,22 @@ DataTransferResult SendFromFile(SOCKET controlSocket, DataTransferRequest& reque
   SelectTransferType(controlSocket, TransferTypeFor(request, request.localPath));
   std::string& command = request.command;
   if (settings.STOU == 1 && command.size() >= 4 && command[3] == 'R') command[3] = 'U';
+  request.startOffset = request.expectedSize = 0;
+  // A remote file shorter than the local one is continued, in types I and L
+  // (where an offset counts the file's bytes) and under the name given.
+  struct stat st;
+  if (request.resume == ResumeRule::Continue && control.lastTypeSent != 'A' && !IsStou(command) &&
+      ::stat(request.localPath.c_str(), &st) == 0) {
+    const auto local = static_cast<ByteCount>(st.st_size);
+    const ByteCount there = RemoteFileSize(controlSocket, request.remotePath());
+    if (there > 0 && there < local) {
+      LogPrintf("resuming %s at %llu of %llu bytes", request.localPath.c_str(), static_cast<unsigned long long>(there),
+                static_cast<unsigned long long>(local));
+      request.startOffset = there;
+    }
+  }
   RunDataTransfer(controlSocket, request, {SendStoreCommand, SendLoop, false}, result);
+  if (result.succeeded()) KeepSentFileTime(controlSocket, request);
   return result;
 }
 
@@ -147,10 +176,14 @@ int SendLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferResult
     std::snprintf(info, sizeof info, "Sending %s file %s", typeWord, localPath);
   request.info = info;
   ShowTransferDialog(kSending, request.info, request.quiet);
-  UpdateTransferProgress(0);
+  UpdateTransferProgress(request.startOffset);
 
   int loopResult = 0;
   int fd = OpenForReading(localPath);
+  if (fd >= 0 && request.startOffset > 0 && ::lseek(fd, static_cast<off_t>(request.startOffset), SEEK_SET) < 0) {
+    ::close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     ReportUnreadable(request, errno, result);
   } else {
@@ -162,7 +195,7 @@ int SendLoop(SOCKET dataSocket, DataTransferRequest& request, DataTransferResult
     ByteCount shown = 0;
     ByteCount total = 0;
     bool broke = false;  // the data connection failed under the loop
-    DataLoopPacer pacer;
+    DataLoopPacer pacer(request.startOffset);
     while (!c.cancelFlag && !pacer.stalled()) {
       ssize_t n = ::read(fd, readBuffer, kSendBlock);
       if (n < 0 && errno == EINTR) continue;

@@ -81,7 +81,7 @@ int BarFillWidth(int clientWidth, uint16_t percentDone) {
   return 0;
 }
 
-void ShowTransferDialog(int direction, std::string_view info, bool quiet) {
+void ShowTransferDialog(int direction, std::string_view info, bool quiet, ByteCount expectedSize) {
   TransferProgress& p = transferProgress;
   p.direction = direction;
   p.shownCount.clear();
@@ -97,7 +97,7 @@ void ShowTransferDialog(int direction, std::string_view info, bool quiet) {
   view.setInfoText(p.batchPosition.empty() ? info : "File " + p.batchPosition + ": " + std::string(info));
   p.percentDone = 0;
   p.barText.clear();
-  p.expectedSize = ExpectedSizeFromInfo(info);
+  p.expectedSize = expectedSize != 0 ? expectedSize : ExpectedSizeFromInfo(info);
   p.progressText = ProgressTarget::DialogCount;
   p.sizeProcs = p.expectedSize > 0;
   view.setBarShown(p.sizeProcs);

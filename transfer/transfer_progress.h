@@ -48,8 +48,9 @@ void ResetTransferProgress();
 // Opens the progress display for a direction (kReceiving, kSending) with the
 // transfer info text. With HASH on this is the dialog; with HASH off, or for
 // a quiet transfer, the main window's field for that direction
-// (ProgressPort::setProgressField), with no percentage.
-void ShowTransferDialog(int direction, std::string_view info, bool quiet = false);
+// (ProgressPort::setProgressField), with no percentage. A size given is the
+// expected size, in place of the one the info text announces.
+void ShowTransferDialog(int direction, std::string_view info, bool quiet = false, ByteCount expectedSize = 0);
 // Shows a byte count; 0 clears the display. Cheap: one short text per call,
 // no event processing; the bar is redrawn only when its percentage changes.
 void UpdateTransferProgress(ByteCount bytes);

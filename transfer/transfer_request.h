@@ -15,6 +15,17 @@ using ByteCount = uint64_t;
 
 enum class TransferDirection { Receive, Send };
 
+enum class ResumeRule : uint8_t {
+  Off,       // a receive that fails removes what it received
+  KeepPart,  // a receive that breaks keeps its data beside the target as NAME.part
+  FromPart,  // and a receive that finds NAME.part continues it
+  // And with no NAME.part, a local file shorter than the remote one is
+  // continued; a send continues a remote file shorter than the local one.
+  Continue,
+};
+
+constexpr int64_t kNoFileTime = INT64_MIN;
+
 struct DataTransferRequest {
   DataTransferRequest() = default;
   DataTransferRequest(TransferDirection d, std::string c, std::string local, char t)
@@ -26,9 +37,16 @@ struct DataTransferRequest {
   std::string command;
   std::string localPath;
   char type = 'I';  // A, I or L
-  // Where a resumed transfer starts. Only 0 is served until resuming is
-  // built; any other offset is refused before anything is sent.
+  // What a transfer in type I or L does with data it had to leave unfinished,
+  // where the server lists REST STREAM (and SIZE, which the check needs).
+  ResumeRule resume = ResumeRule::Off;
+  // Where this run's data begin in the whole file (REST), and the whole
+  // file's size (SIZE; 0 when unknown). The transfer sets both.
   ByteCount startOffset = 0;
+  ByteCount expectedSize = 0;
+  // The remote file's modification time in seconds since 1970 (UTC) when
+  // the caller knows it (a listing's facts); kNoFileTime to ask the server.
+  int64_t remoteTime = kNoFileTime;
   // A transfer the user did not ask for as such (a listing): no bell, no
   // progress dialog (the main window's field instead), no type by extension.
   bool quiet = false;

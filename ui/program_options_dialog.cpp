@@ -36,6 +36,7 @@ constexpr Check kChecks[] = {
     {5120, "Auto &Connect", &ProgramOptions::autoConnect},
     {5110, "&Debug Messages", &ProgramOptions::debugMessages},
     {2403, "Scale Fonts", &ProgramOptions::scaleFonts},
+    {2404, "&Keep file times", &ProgramOptions::keepFileTimes},
 };
 constexpr int kFirstFontButton = 131;
 constexpr const char* kFontButtons[] = {"System Variable", "System Fixed", "ANSI Variable", "ANSI Fixed",

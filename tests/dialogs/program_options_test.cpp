@@ -54,10 +54,12 @@ TEST_F(ProgramOptionsTest, SaveWritesEverySettingInItsOrderAndTakesEffectAtOnce)
   o.doubleClickButton = 1;
   o.receiveBytes = "5000";
   o.sendBytes = "1024";
+  o.keepFileTimes = true;
   SaveProgramOptions(o);
   EXPECT_EQ(readFile(iniPath),
             "[_config_]\nFONT=2\nLAYOUT=1\nBONTOP=0\nLONGDIR=0\nAUTOSAVE=0\nVRFYDEL=0\nAUTOSTART=1\nVERBOSE=0\n"
-            "VIEWER=mousepad\nMAILADDR=me@example.org\nSCALE=1\nDBLCLK=1\nRBP=4096\nSBP=1024\n");
+            "VIEWER=mousepad\nMAILADDR=me@example.org\nSCALE=1\nDBLCLK=1\nRBP=4096\nSBP=1024\nKEEPTIME=1\n");
+  EXPECT_EQ(settings.KEEPTIME, 1);
   EXPECT_EQ(settings.LAYOUT, 1);
   EXPECT_EQ(settings.VRFYDEL, 0);
   EXPECT_EQ(settings.FONT, 2);

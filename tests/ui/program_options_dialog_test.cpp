@@ -75,7 +75,7 @@ class ProgramOptionsDialogTest : public EngineTest {
   QtDialogPort dialogs;
 };
 
-constexpr int kChecks[] = {907, 912, 833, 837, 952, 5120, 5110, 2403};
+constexpr int kChecks[] = {907, 912, 833, 837, 952, 5120, 5110, 2403, 2404};
 
 TEST_F(ProgramOptionsDialogTest, OpeningShowsTheIniFile) {
   struct Case {
@@ -86,8 +86,8 @@ TEST_F(ProgramOptionsDialogTest, OpeningShowsTheIniFile) {
   } cases[] = {
       {"", {952, 5120}, 132, 125, "xdg-open", "", "4096", "512"},
       {"[_config_]\nLAYOUT=1\nBONTOP=1\nLONGDIR=1\nAUTOSAVE=1\nVRFYDEL=0\nAUTOSTART=0\nVERBOSE=1\nSCALE=1\n"
-       "VIEWER=mousepad\nMAILADDR=me@example.org\nFONT=4\nDBLCLK=2\nRBP=1024\nSBP=80\n",
-       {907, 912, 833, 837, 5110, 2403}, 135, 127, "mousepad", "me@example.org", "1024", "80"},
+       "VIEWER=mousepad\nMAILADDR=me@example.org\nFONT=4\nDBLCLK=2\nRBP=1024\nSBP=80\nKEEPTIME=1\n",
+       {907, 912, 833, 837, 5110, 2403, 2404}, 135, 127, "mousepad", "me@example.org", "1024", "80"},
       {"[_config_]\nFONT=0\nDBLCLK=1\n", {952, 5120}, 131, 126, "xdg-open", "", "4096", "512"},
       {"[_config_]\nFONT=9\nDBLCLK=7\n", {952, 5120}, 0, 0, "xdg-open", "", "4096", "512"},
   };
@@ -117,10 +117,10 @@ TEST_F(ProgramOptionsDialogTest, SaveWritesTheFileCancelAndClosingWriteNothing) 
   } cases[] = {
       {"Save", [](QWidget* d) { QTest::mouseClick(button(d, 1), Qt::LeftButton); }, 1,
        "[_config_]\nFONT=2\nSESSION=home\nLAYOUT=0\nBONTOP=1\nLONGDIR=0\nAUTOSAVE=0\nVRFYDEL=1\nAUTOSTART=0\n"
-       "VERBOSE=1\nVIEWER=geany\nMAILADDR=me@example.org\nSCALE=0\nDBLCLK=2\nRBP=4096\nSBP=80\n"},
+       "VERBOSE=1\nVIEWER=geany\nMAILADDR=me@example.org\nSCALE=0\nDBLCLK=2\nRBP=4096\nSBP=80\nKEEPTIME=1\n"},
       {"Enter (Save is the default)", [](QWidget* d) { QTest::keyClick(edit(d, 3020), Qt::Key_Return); }, 1,
        "[_config_]\nFONT=2\nSESSION=home\nLAYOUT=0\nBONTOP=1\nLONGDIR=0\nAUTOSAVE=0\nVRFYDEL=1\nAUTOSTART=0\n"
-       "VERBOSE=1\nVIEWER=geany\nMAILADDR=me@example.org\nSCALE=0\nDBLCLK=2\nRBP=4096\nSBP=80\n"},
+       "VERBOSE=1\nVIEWER=geany\nMAILADDR=me@example.org\nSCALE=0\nDBLCLK=2\nRBP=4096\nSBP=80\nKEEPTIME=1\n"},
       {"Cancel", [](QWidget* d) { QTest::mouseClick(button(d, 2), Qt::LeftButton); }, 0, before},
       {"Escape", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }, 0, before},
       {"closed", [](QWidget* d) { d->close(); }, 0, before},
@@ -138,6 +138,7 @@ TEST_F(ProgramOptionsDialogTest, SaveWritesTheFileCancelAndClosingWriteNothing) 
       button(d, 127)->click();
       edit(d, 958)->setText("5000");
       edit(d, 959)->setText("40000");
+      button(d, 2404)->click();
       c.finish(d);
     });
     EXPECT_EQ(RunProgramOptionsDialog(nullptr), c.result);
