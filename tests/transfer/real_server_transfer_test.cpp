@@ -15,6 +15,7 @@
 #include "ftp/control_connection.h"
 #include "ftp/logon.h"
 #include "core/session_profile.h"
+#include "ftp/server_types.h"
 #include "tests/support/real_ftp_server.h"
 #include "tests/support/real_server_test.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -186,6 +187,40 @@ TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
   EXPECT_EQ(readFile(Local("big.bin")), "old");
   EXPECT_EQ(PartialSize(), -1);
   control.controlSocket = CloseSocketLogged(control.controlSocket);
+}
+
+// A receive the user breaks off at half keeps what came as NAME.part, and
+// the next one continues it with REST: the file is whole, byte for byte,
+// and the second run moved only the rest. (The server lists SIZE and
+// REST STREAM in its FEAT.)
+TEST_P(RealServerTransfer, AReceiveBrokenAtHalfIsResumed) {
+  ASSERT_TRUE(server->putFile("big.bin", Big()));
+  serverCaps.size = serverCaps.restStream = Feature::Yes;
+  UseRealTime();
+  onEachWait([this] {
+    if (transferProgress.transferDialog && PartialSize() >= static_cast<off_t>(kBigSize / 2))
+      TransferDialogClosing(kAbortDialogButton);
+  });
+  DataTransferRequest first(TransferDirection::Receive, "RETR big.bin", Local("big.bin"), 'I');
+  first.resume = ResumeRule::FromPart;
+  EXPECT_EQ(ReceiveToFile(control.controlSocket, first).outcome, TransferOutcome::Cancelled);
+  onEachWait({});
+  EXPECT_FALSE(LocalExists("big.bin"));
+  struct stat st;
+  ASSERT_EQ(::stat(Local("big.bin.part").c_str(), &st), 0);
+  const auto kept = static_cast<uint64_t>(st.st_size);
+  EXPECT_GE(kept, kBigSize / 2);
+  EXPECT_LT(kept, kBigSize);
+
+  DataTransferRequest second(TransferDirection::Receive, "RETR big.bin", Local("big.bin"), 'I');
+  second.resume = ResumeRule::FromPart;
+  DataTransferResult result = ReceiveToFile(control.controlSocket, second);
+  ASSERT_TRUE(result.succeeded()) << result.words << server->log();
+  EXPECT_EQ(result.bytes, kBigSize - kept);
+  EXPECT_TRUE(LogHas("REST " + std::to_string(kept)));
+  EXPECT_TRUE(LogHas("Received " + std::to_string(kBigSize - kept) + " bytes .* transfer succeeded"));
+  EXPECT_FALSE(LocalExists("big.bin.part"));
+  EXPECT_TRUE(readFile(Local("big.bin")) == Big());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerTransfer,
