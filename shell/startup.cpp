@@ -171,8 +171,8 @@ CommandWords LoadProgramSettings(const CommandWords& words) {
 
 const char* const kProgramUsage =
     "Usage: ferrix [-i INI_FILE] [-p PROFILE]\n"
-    "       ferrix [-i INI_FILE] [-p PROFILE] HOST:PATH [local:PATH] [-ascii] [-recursive]\n"
-    "       ferrix [-i INI_FILE] [-p PROFILE] local:PATH HOST:PATH [-ascii] [-recursive]\n"
+    "       ferrix [-i INI_FILE] [-p PROFILE] HOST:PATH [local:PATH] [-ascii] [-recursive] [-continue]\n"
+    "       ferrix [-i INI_FILE] [-p PROFILE] local:PATH HOST:PATH [-ascii] [-recursive] [-continue]\n"
     "       ferrix [-i INI_FILE] [-p PROFILE] -ask\n"
     "       ferrix --help | --version\n"
     "\n"
@@ -187,6 +187,8 @@ const char* const kProgramUsage =
     "  -p PROFILE    the start-up profile (else the SESSION setting)\n"
     "  -ascii        transfer in ASCII (else binary)\n"
     "  -recursive    transfer a whole directory (a remote PATH ending in / is one)\n"
+    "  -continue     resume a broken binary transfer: receive the rest into\n"
+    "                PATH.part (or a shorter PATH), or send the rest of the file\n"
     "  -ask          ask for the transfer line\n"
     "\n"
     "See ferrix(1).\n";
