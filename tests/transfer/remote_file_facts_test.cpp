@@ -12,7 +12,7 @@
 
 #include "core/config_store.h"
 #include "ftp/server_types.h"
-#include "profiles/session_profile.h"
+#include "core/session_profile.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 #include "transfer/receive.h"
