@@ -194,6 +194,9 @@ TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
 // and the second run moved only the rest. (The server lists SIZE and
 // REST STREAM in its FEAT.)
 TEST_P(RealServerTransfer, AReceiveBrokenAtHalfIsResumed) {
+  // vsftpd's sendfile() can move the whole file between two looks of the
+  // test: the break would not come at half every time.
+  if (kind() != Kind::Pyftpdlib) GTEST_SKIP() << "broken at half against pyftpdlib only";
   ASSERT_TRUE(server->putFile("big.bin", Big()));
   serverCaps.size = serverCaps.restStream = Feature::Yes;
   UseRealTime();
