@@ -189,20 +189,18 @@ TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
   control.controlSocket = CloseSocketLogged(control.controlSocket);
 }
 
-// A receive the user breaks off at half keeps what came as NAME.part, and
-// the next one continues it with REST: the file is whole, byte for byte,
-// and the second run moved only the rest. (The server lists SIZE and
-// REST STREAM in its FEAT.)
-TEST_P(RealServerTransfer, AReceiveBrokenAtHalfIsResumed) {
-  // vsftpd's sendfile() can move the whole file between two looks of the
-  // test: the break would not come at half every time.
-  if (kind() != Kind::Pyftpdlib) GTEST_SKIP() << "broken at half against pyftpdlib only";
+// A receive the user breaks off once data have reached the disk keeps what
+// came as NAME.part, and the next one continues it with REST: the file is
+// whole, byte for byte, and the second run moved only the rest. (The
+// server lists SIZE and REST STREAM in its FEAT.) The break comes at the
+// test's first look: pyftpdlib and vsftpd send with sendfile(), which can
+// move the rest of the file between two looks.
+TEST_P(RealServerTransfer, ABrokenReceiveIsResumed) {
   ASSERT_TRUE(server->putFile("big.bin", Big()));
   serverCaps.size = serverCaps.restStream = Feature::Yes;
   UseRealTime();
   onEachWait([this] {
-    if (transferProgress.transferDialog && PartialSize() >= static_cast<off_t>(kBigSize / 2))
-      TransferDialogClosing(kAbortDialogButton);
+    if (transferProgress.transferDialog && PartialSize() > 0) TransferDialogClosing(kAbortDialogButton);
   });
   DataTransferRequest first(TransferDirection::Receive, "RETR big.bin", Local("big.bin"), 'I');
   first.resume = ResumeRule::FromPart;
@@ -212,7 +210,7 @@ TEST_P(RealServerTransfer, AReceiveBrokenAtHalfIsResumed) {
   struct stat st;
   ASSERT_EQ(::stat(Local("big.bin.part").c_str(), &st), 0);
   const auto kept = static_cast<uint64_t>(st.st_size);
-  EXPECT_GE(kept, kBigSize / 2);
+  EXPECT_GT(kept, 0u);
   EXPECT_LT(kept, kBigSize);
 
   DataTransferRequest second(TransferDirection::Receive, "RETR big.bin", Local("big.bin"), 'I');
