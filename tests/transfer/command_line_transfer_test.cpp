@@ -76,7 +76,6 @@ struct CliCase {
   bool passive = true;  // the start-up profile's
   bool clockRuns = false;  // 5 s pass in each slice of a wait
   std::string secret = "abc";  // a password that must reach no log line and no box
-  bool resumable = false;  // the server lists SIZE and REST STREAM
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
@@ -89,6 +88,11 @@ Step sizeIs(const std::string& path, int size) { return on("SIZE " + path, "213 
 Step restAt(int offset) {
   return on("REST " + std::to_string(offset), "350 Restarting at " + std::to_string(offset) + ".\r\n");
 }
+// A server whose FEAT lists what resuming needs.
+std::vector<Step> resumableLogon(const std::string& user, const std::string& password) {
+  return logon(user, password) +
+         std::vector<Step>{on("FEAT", "211-Features:\r\n SIZE\r\n REST STREAM\r\n211 End\r\n")};
+}
 std::vector<Step> resumedRetr(const std::string& path, int size, int offset, const std::string& rest) {
   return typeI() + std::vector<Step>{sizeIs(path, size), Step{"PASV", {pasv()}}, restAt(offset),
                                       Step{"RETR " + path, {reply("125 Transfer starting.\r\n"), dataSend(rest),
@@ -99,42 +103,38 @@ const CliCase kCases[] = {
     {.name = "ContinueReceivesFromThePart",
      .line = "work:/big.bin -continue",
      .localFiles = {{"big.bin", "old"}, {"big.bin.part", "0123"}},
-     .scripts = {greeted(logon("joe", "abc") + resumedRetr("/big.bin", 10, 4, "456789"))},
-     .commands = {"USER joe", "PASS abc", "TYPE I", "SIZE /big.bin", "PASV", "REST 4", "RETR /big.bin"},
+     .scripts = {greeted(resumableLogon("joe", "abc") + resumedRetr("/big.bin", 10, 4, "456789"))},
+     .commands = {"USER joe", "PASS abc", "FEAT", "TYPE I", "SIZE /big.bin", "PASV", "REST 4", "RETR /big.bin"},
      .expectFiles = {{"big.bin", "0123456789"}},
      .expectNoFiles = {"big.bin.part"},
-     .log = {"Received 6 bytes in 0.1 secs, (480.00 bits/sec), transfer succeeded"},
-     .resumable = true},
+     .log = {"Received 6 bytes in 0.1 secs, (480.00 bits/sec), transfer succeeded"}},
     {.name = "ContinueFirstContinuesAShorterTarget",
      .line = "-continue work:/big.bin local:out.bin",
      .localFiles = {{"out.bin", "012"}},
-     .scripts = {greeted(logon("joe", "abc") + resumedRetr("/big.bin", 10, 3, "3456789"))},
-     .commands = {"USER joe", "PASS abc", "TYPE I", "SIZE /big.bin", "PASV", "REST 3", "RETR /big.bin"},
-     .expectFiles = {{"out.bin", "0123456789"}},
-     .resumable = true},
+     .scripts = {greeted(resumableLogon("joe", "abc") + resumedRetr("/big.bin", 10, 3, "3456789"))},
+     .commands = {"USER joe", "PASS abc", "FEAT", "TYPE I", "SIZE /big.bin", "PASV", "REST 3", "RETR /big.bin"},
+     .expectFiles = {{"out.bin", "0123456789"}}},
     {.name = "ContinueSendsTheRestOfTheFile",
      .line = "local:up.bin work:/up.bin -continue",
      .localFiles = {{"up.bin", "0123456789"}},
-     .scripts = {greeted(logon("joe", "abc") + typeI() +
+     .scripts = {greeted(resumableLogon("joe", "abc") + typeI() +
                          std::vector<Step>{sizeIs("/up.bin", 6), Step{"PASV", {pasv()}}, restAt(6),
                                            Step{"STOR /up.bin", {reply("150 Ok to send data.\r\n"), dataReceive(),
                                                                  reply("226 Transfer complete.\r\n")}}})},
-     .commands = {"USER joe", "PASS abc", "TYPE I", "SIZE /up.bin", "PASV", "REST 6", "STOR /up.bin"},
-     .serverData = "6789",
-     .resumable = true},
+     .commands = {"USER joe", "PASS abc", "FEAT", "TYPE I", "SIZE /up.bin", "PASV", "REST 6", "STOR /up.bin"},
+     .serverData = "6789"},
     // Without the option a part found is not continued: the file comes whole.
     {.name = "WithoutContinueThePartIsNotContinued",
      .line = "work:/big.bin",
      .localFiles = {{"big.bin.part", "0123"}},
-     .scripts = {greeted(logon("joe", "abc") + typeI() +
+     .scripts = {greeted(resumableLogon("joe", "abc") + typeI() +
                          std::vector<Step>{sizeIs("/big.bin", 10), Step{"PASV", {pasv()}},
                                            Step{"RETR /big.bin", {reply("125 Transfer starting.\r\n"),
                                                                   dataSend("0123456789"), dataClose(),
                                                                   reply("226 Transfer complete.\r\n")}}})},
-     .commands = {"USER joe", "PASS abc", "TYPE I", "SIZE /big.bin", "PASV", "RETR /big.bin"},
+     .commands = {"USER joe", "PASS abc", "FEAT", "TYPE I", "SIZE /big.bin", "PASV", "RETR /big.bin"},
      .expectFiles = {{"big.bin", "0123456789"}},
-     .expectNoFiles = {"big.bin.part"},
-     .resumable = true},
+     .expectNoFiles = {"big.bin.part"}},
     // A name that is no profile is the host itself, logged on to anonymously
     // with the mail address. Port 21 is out of reach here, so the [Ferrix]
     // section's FIREWALL sends the logon through the scripted proxy, which
@@ -443,7 +443,6 @@ TEST_P(CommandLineTransferTest, Runs) {
   for (const auto& a : c.answers) fake.answers.push_back(a);
   currentProfile.passive = c.passive;
   if (c.clockRuns) onEachWait([this] { clock.advance(5000); });
-  if (c.resumable) serverCaps.size = serverCaps.restStream = Feature::Yes;
 
   EXPECT_EQ(CommandLineTransfer(replaceAll(c.line, "{port}", port)), c.result);
 

@@ -191,13 +191,14 @@ TEST_P(RealServerTransfer, AServerThatStopsMidTransferFailsIt) {
 
 // A receive the user breaks off once data have reached the disk keeps what
 // came as NAME.part, and the next one continues it with REST: the file is
-// whole, byte for byte, and the second run moved only the rest. (The
-// server lists SIZE and REST STREAM in its FEAT.) The break comes at the
+// whole, byte for byte, and the second run moved only the rest. The break comes at the
 // test's first look: pyftpdlib and vsftpd send with sendfile(), which can
 // move the rest of the file between two looks.
 TEST_P(RealServerTransfer, ABrokenReceiveIsResumed) {
   ASSERT_TRUE(server->putFile("big.bin", Big()));
-  serverCaps.size = serverCaps.restStream = Feature::Yes;
+  // Both servers list them in the FEAT the logon sent.
+  ASSERT_EQ(serverCaps.size, Feature::Yes);
+  ASSERT_EQ(serverCaps.restStream, Feature::Yes);
   UseRealTime();
   onEachWait([this] {
     if (transferProgress.transferDialog && PartialSize() > 0) TransferDialogClosing(kAbortDialogButton);
