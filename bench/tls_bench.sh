@@ -25,6 +25,7 @@
 # given as their only trust (SSL_CERT_FILE for Ferrix, --cacert for curl).
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
+. "$src/bench/bench_common.sh"
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
 rounds=${1:-9}
 size_mb=${FERRIX_BENCH_MB:-1024}  # a smaller size only for trying the script out
@@ -58,10 +59,7 @@ else
   echo "tls_bench: no commit $baseline in $src: the rows against the program before the seam are not run" >&2
 fi
 
-base=/tmp
-avail_kb=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')
-[ -n "$avail_kb" ] && [ "$avail_kb" -gt $((4 * size_mb * 1024)) ] && base=/dev/shm
-work=$(mktemp -d "$base/ferrix-tls-bench-XXXXXX")
+work=$(scratch_dir ferrix-tls-bench "$size_mb")
 chmod 755 "$work"
 servers=()
 cleanup() {
@@ -109,26 +107,8 @@ start_vsftpd() {
     port=$(free_port 2 127.0.0.1)
     printf 'listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\npasv_address=127.0.0.1\n' > "$work/$name.conf"
   fi
-  cat >> "$work/$name.conf" <<EOF
-listen_port=$port
-background=NO
-anonymous_enable=YES
-no_anon_password=YES
-anon_root=$served
-write_enable=YES
-anon_upload_enable=YES
-anon_other_write_enable=YES
-anon_umask=022
-local_enable=NO
-pasv_enable=YES
-port_enable=YES
-connect_from_port_20=NO
-secure_chroot_dir=$work/empty
-seccomp_sandbox=NO
-isolate=NO
-isolate_network=NO
-xferlog_enable=NO
-EOF
+  echo "listen_port=$port" >> "$work/$name.conf"
+  vsftpd_anonymous "$served" "$work/empty" >> "$work/$name.conf"
   if [ "$kind" = tls ]; then
     cat >> "$work/$name.conf" <<EOF
 ssl_enable=YES
@@ -210,24 +190,8 @@ if ! FERRIX_LOG="$log" "$ferrix" -i "$ini" plain6:/probe.bin "local:$out" >/dev/
   ipv6=""
 fi
 
-# run NAME COMMAND...: one timed run; its wall time (ms) and CPU time (s) are
-# appended to results.
 results="$work/results"
 : > "$results"
-run() {
-  local name=$1
-  shift
-  rm -f "$out" "$served"/incoming/*
-  local start end
-  start=$(date +%s%N)
-  if ! /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" >/dev/null 2>"$work/stderr"; then
-    echo "tls_bench: $name failed:" >&2
-    cat "$work/stderr" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  echo "$name $(((end - start) / 1000000)) $(cat "$work/cpu")" >> "$results"
-}
 check() {
   local got=$out
   [[ $1 == *_put ]] && got="$served/incoming/up.bin"
@@ -263,11 +227,7 @@ echo "Server: vsftpd $(vsftpd -v 0>&1 2>&1 | sed -n 's/.*version //p') on 127.0.
   "$rounds rounds, order alternating."
 echo "TLS: Ferrix's data connection: ${tls_line#TLS data connection: }; curl pinned: ${curl_said:-?}."
 for ((r = 1; r <= rounds; r++)); do
-  order=("${clients[@]}")
-  if ((r % 2 == 0)); then
-    order=()
-    for ((i = ${#clients[@]} - 1; i >= 0; i--)); do order+=("${clients[i]}"); done
-  fi
+  read -r -a order <<<"$(in_order "$r" "${clients[@]}")"
   echo "  round $r: ${order[*]}"
   for x in "${order[@]}"; do one "$x"; done
 done
@@ -276,7 +236,7 @@ done
 import statistics, sys
 runs, cpus = {}, {}
 for line in open(sys.argv[1]):
-    name, ms, user, system = line.split()
+    name, ms, _, user, system = line.split()
     runs.setdefault(name, []).append(int(ms))
     cpus.setdefault(name, []).append(float(user) + float(system))
 size_mib = int(sys.argv[2])

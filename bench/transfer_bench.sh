@@ -26,6 +26,7 @@
 # and a busy machine blurs even the ratios (the CPU times less so).
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
+. "$src/bench/bench_common.sh"
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
 rounds=${1:-5}
 size_mb=${FERRIX_BENCH_MB:-1024}  # a smaller size only for trying the script out
@@ -36,14 +37,11 @@ done
 
 echo "Building Ferrix in Release ($build) ..."
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" ferrix transfer_driver >/dev/null
+ninja -j "${FERRIX_BENCH_JOBS:-4}" -C "$build" ferrix transfer_driver >/dev/null
 ferrix="$build/app/ferrix"
 driver="$build/bench/transfer_driver"
 
-base=/tmp
-avail_kb=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')
-[ -n "$avail_kb" ] && [ "$avail_kb" -gt $((4 * size_mb * 1024)) ] && base=/dev/shm
-work=$(mktemp -d "$base/ferrix-bench-XXXXXX")
+work=$(scratch_dir ferrix-bench "$size_mb")
 chmod 755 "$work"
 server_pid=""
 cleanup() {
@@ -71,30 +69,10 @@ free_port() { /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("
 start_vsftpd() {
   port=$(free_port)
   chown ftp "$served/incoming"
-  cat > "$work/vsftpd.conf" <<EOF
-listen=YES
-listen_ipv6=NO
-listen_address=127.0.0.1
-listen_port=$port
-background=NO
-anonymous_enable=YES
-no_anon_password=YES
-anon_root=$served
-write_enable=YES
-anon_upload_enable=YES
-anon_other_write_enable=YES
-anon_umask=022
-local_enable=NO
-pasv_enable=YES
-pasv_address=127.0.0.1
-port_enable=YES
-connect_from_port_20=NO
-secure_chroot_dir=$work/empty
-seccomp_sandbox=NO
-isolate=NO
-isolate_network=NO
-xferlog_enable=NO
-EOF
+  {
+    printf 'listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%s\npasv_address=127.0.0.1\n' "$port"
+    vsftpd_anonymous "$served" "$work/empty"
+  } > "$work/vsftpd.conf"
   vsftpd "$work/vsftpd.conf" > "$work/server.log" 2>&1 &
   server_pid=$!
   server="vsftpd $(vsftpd -v 0>&1 2>&1 | sed -n 's/.*version //p' || true)"
@@ -155,24 +133,8 @@ EOF
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
 out="$work/local/out.bin"
 
-# run NAME COMMAND...: one timed run; its wall time (ms), peak memory (KB)
-# and CPU time (s) are appended to results.
 results="$work/results"
 : > "$results"
-run() {
-  local name=$1
-  shift
-  rm -f "$out" "$served"/incoming/*
-  local start end
-  start=$(date +%s%N)
-  if ! /usr/bin/time -f "%M %U %S" -o "$work/rss" "$@" >/dev/null 2>"$work/stderr"; then
-    echo "transfer_bench: $name failed:" >&2
-    cat "$work/stderr" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  echo "$name $(((end - start) / 1000000)) $(cat "$work/rss")" >> "$results"
-}
 check_received() {
   cmp -s "$out" "$served/big.bin" || { echo "transfer_bench: $1 received a different file" >&2; exit 1; }
 }
@@ -208,11 +170,7 @@ one() {
 echo "Server: $server on 127.0.0.1 port $port; file: $size_mb MiB; $rounds rounds, order alternating."
 clients=("${receive_clients[@]}" "${send_clients[@]}")
 for ((r = 1; r <= rounds; r++)); do
-  order=("${clients[@]}")
-  if ((r % 2 == 0)); then
-    order=()
-    for ((i = ${#clients[@]} - 1; i >= 0; i--)); do order+=("${clients[i]}"); done
-  fi
+  read -r -a order <<<"$(in_order "$r" "${clients[@]}")"
   echo "  round $r: ${order[*]}"
   for c in "${order[@]}"; do one "$c"; done
   # Peak memory of the command-line transfer: 1 MB and 16 MB against 1 GiB.
