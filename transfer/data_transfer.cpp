@@ -145,9 +145,11 @@ struct WayContext {
 // is tried.
 using Way = bool (*)(const WayContext&);
 
+// The passive ways: PASV, or EPSV.
+template <SOCKET (*Connect)(SOCKET)>
 bool passiveWay(const WayContext& x) {
   ControlConnection& c = control;
-  c.dataSocket = ConnectPassive(x.controlSocket);
+  c.dataSocket = Connect(x.controlSocket);
   if (c.dataSocket != -1) {
     if (int sent = x.side.sendCommand(x.controlSocket, x.request, false); sent != 1) {
       c.dataSocket = CloseSocketLogged(c.dataSocket);
@@ -162,7 +164,7 @@ bool passiveWay(const WayContext& x) {
     return true;
   }
   // A cancel (or a control connection that broke) during PASV ends the
-  // transfer here; only a server that cannot do PASV gets the next way.
+  // transfer here; only a server that cannot do it gets the next way.
   if (c.cancelFlag) {
     SoundTransferWarning(x.request.quiet);
     x.result.fail(TransferOutcome::Cancelled, NewestLogLine());
@@ -171,10 +173,11 @@ bool passiveWay(const WayContext& x) {
   return false;
 }
 
-// The last way: its failure ends the transfer.
+// The active ways, PORT or EPRT, always the last: a failure ends the transfer.
+template <SOCKET (*Listen)(SOCKET)>
 bool activeWay(const WayContext& x) {
   ControlConnection& c = control;
-  c.listenSocket = OpenPortListener(x.controlSocket);
+  c.listenSocket = Listen(x.controlSocket);
   int sent = 0;
   if (c.listenSocket != -1 && (sent = x.side.sendCommand(x.controlSocket, x.request, true)) == 1) {
     bool userCancelled = false;
@@ -209,18 +212,27 @@ bool activeWay(const WayContext& x) {
 }
 
 // The ways of making the data connection, tried in order until one ends the
-// transfer: with PASVMODE the passive way first; the active way is last.
-constexpr Way kPassiveFirst[] = {passiveWay, activeWay};
-constexpr Way kActiveOnly[] = {activeWay};
+// transfer: with PASVMODE the passive ways first; an active way is last. On
+// IPv4, EPSV gets its chance when PASV fails (a server behind a translating
+// router may answer only that); PASV and PORT cannot name IPv6 addresses.
+constexpr Way kPassiveFirst[] = {passiveWay<ConnectPassive>, passiveWay<ConnectExtendedPassive>,
+                                 activeWay<OpenPortListener>};
+constexpr Way kActiveOnly[] = {activeWay<OpenPortListener>};
+constexpr Way kPassiveFirstIpv6[] = {passiveWay<ConnectExtendedPassive>, activeWay<OpenExtendedPortListener>};
+constexpr Way kActiveOnlyIpv6[] = {activeWay<OpenExtendedPortListener>};
+
+std::span<const Way> waysFor(SOCKET controlSocket) {
+  if (ControlIsIpv6(controlSocket))
+    return currentProfile.passive ? std::span<const Way>(kPassiveFirstIpv6) : std::span<const Way>(kActiveOnlyIpv6);
+  return currentProfile.passive ? std::span<const Way>(kPassiveFirst) : std::span<const Way>(kActiveOnly);
+}
 
 }  // namespace
 
 void RunDataTransfer(SOCKET controlSocket, DataTransferRequest& request, const TransferSide& side,
                      DataTransferResult& result) {
   const WayContext context{controlSocket, request, side, result};
-  const std::span<const Way> ways =
-      currentProfile.passive ? std::span<const Way>(kPassiveFirst) : std::span<const Way>(kActiveOnly);
-  for (Way way : ways)
+  for (Way way : waysFor(controlSocket))
     if (way(context)) return;
   SoundTransferWarning(request.quiet);
   result.fail(TransferOutcome::ConnectionFailed, NewestLogLine());

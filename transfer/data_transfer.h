@@ -1,8 +1,8 @@
-// The wire sequence that receiving and sending share: the passive way when
-// PASVMODE is on (PASV, the transfer command, the data), else, or when the
-// server cannot do PASV, the active way (PORT, the command, the server's
-// connection accepted, the data); then the data connection closed and the
-// completion reply read. The sides differ only in their command and loop.
+// The wire sequence that receiving and sending share: the passive ways when
+// PASVMODE is on (PASV or EPSV, the transfer command, the data), else, or
+// when the server cannot do them, the active way (PORT or EPRT, the command,
+// the server's connection accepted, the data); then the data connection
+// closed and the completion reply read. The sides differ only in their command and loop.
 #pragma once
 
 #include <cstdint>

@@ -200,10 +200,36 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
     s.replace(at, from.size(), to);
 }
 
-// "PORT h1,h2,h3,h4,p1,p2" or "EPRT |1|host|port|" to an IPv4 address.
-bool parseDataAddress(const std::string& line, sockaddr_in& out) {
+// A loopback address of the server's family, port 0: where it listens.
+sockaddr_storage loopbackOf(bool ipv6) {
+  sockaddr_storage a{};
+  if (ipv6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(a);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_loopback;
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(a);
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  return a;
+}
+
+socklen_t sizeOf(const sockaddr_storage& a) {
+  return a.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+uint16_t portOf(const sockaddr_storage& a) {
+  return ntohs(a.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(a).sin6_port
+                                       : reinterpret_cast<const sockaddr_in&>(a).sin_port);
+}
+
+// "PORT h1,h2,h3,h4,p1,p2" or "EPRT |1|host|port|" to an IPv4 address, or
+// "EPRT |2|host|port|" to an IPv6 one.
+bool parseDataAddress(const std::string& line, sockaddr_storage& out) {
   out = {};
-  out.sin_family = AF_INET;
+  auto& v4 = reinterpret_cast<sockaddr_in&>(out);
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
   std::string arg = line.size() > 5 ? line.substr(5) : "";
   if (startsWithNoCase(line, "PORT ")) {
     unsigned v[6];
@@ -213,8 +239,9 @@ bool parseDataAddress(const std::string& line, sockaddr_in& out) {
       return false;
     for (unsigned x : v)
       if (x > 255) return false;
-    out.sin_addr.s_addr = htonl(v[0] << 24 | v[1] << 16 | v[2] << 8 | v[3]);
-    out.sin_port = htons(static_cast<uint16_t>(v[4] << 8 | v[5]));
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(v[0] << 24 | v[1] << 16 | v[2] << 8 | v[3]);
+    v4.sin_port = htons(static_cast<uint16_t>(v[4] << 8 | v[5]));
     return true;
   }
   if (startsWithNoCase(line, "EPRT ") && arg.size() > 1) {
@@ -223,12 +250,17 @@ bool parseDataAddress(const std::string& line, sockaddr_in& out) {
     size_t from = 1;
     for (size_t at; (at = arg.find(d, from)) != std::string::npos; from = at + 1)
       f.push_back(arg.substr(from, at - from));
-    if (f.size() != 3 || f[0] != "1") return false;
-    if (::inet_pton(AF_INET, f[1].c_str(), &out.sin_addr) != 1) return false;
+    if (f.size() != 3 || (f[0] != "1" && f[0] != "2")) return false;
     unsigned long p = std::strtoul(f[2].c_str(), nullptr, 10);
     if (p == 0 || p > 65535) return false;
-    out.sin_port = htons(static_cast<uint16_t>(p));
-    return true;
+    if (f[0] == "1") {
+      v4.sin_family = AF_INET;
+      v4.sin_port = htons(static_cast<uint16_t>(p));
+      return ::inet_pton(AF_INET, f[1].c_str(), &v4.sin_addr) == 1;
+    }
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<uint16_t>(p));
+    return ::inet_pton(AF_INET6, f[1].c_str(), &v6.sin6_addr) == 1;
   }
   return false;
 }
@@ -511,12 +543,10 @@ class Session {
   void openPassive(const std::string& format, const std::string& where) {
     closeFd(pasvFd_);
     closeFd(dataFd_);
-    pasvFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_storage addr = loopbackOf(s_.options.ipv6);
+    pasvFd_ = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     socklen_t len = sizeof addr;
-    if (pasvFd_ < 0 || ::bind(pasvFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    if (pasvFd_ < 0 || ::bind(pasvFd_, reinterpret_cast<sockaddr*>(&addr), sizeOf(addr)) != 0 ||
         ::listen(pasvFd_, 4) != 0 ||
         ::getsockname(pasvFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
       s_.error(where + ": cannot open a passive listener: " + std::strerror(errno));
@@ -524,7 +554,7 @@ class Session {
       return;
     }
     setNonBlocking(pasvFd_);
-    uint16_t port = ntohs(addr.sin_port);
+    uint16_t port = portOf(addr);
     std::string p1 = std::to_string(port >> 8), p2 = std::to_string(port & 0xFF);
     std::string text = format;
     replaceAll(text, "{addr}", "127,0,0,1," + p1 + "," + p2);
@@ -538,13 +568,13 @@ class Session {
     closeFd(pasvFd_);
     closeFd(dataFd_);
     const std::string& last = lastPort_;
-    sockaddr_in addr;
+    sockaddr_storage addr;
     if (last.empty() || !parseDataAddress(last, addr)) {
       s_.error(where + ": no usable PORT/EPRT address" + (last.empty() ? "" : " in " + quoted(last)));
       return;
     }
-    dataFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    int r = dataFd_ < 0 ? -1 : ::connect(dataFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    dataFd_ = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int r = dataFd_ < 0 ? -1 : ::connect(dataFd_, reinterpret_cast<sockaddr*>(&addr), sizeOf(addr));
     if (r != 0 && errno == EINPROGRESS) {
       Wait w = s_.wait(dataFd_, POLLOUT, s_.options.safetyMs);
       if (w == Wait::Stopped) {
@@ -659,12 +689,10 @@ ScriptedFtpServer::ScriptedFtpServer(std::vector<Script> scripts, Options option
   s.scripts = std::move(scripts);
   s.options = options;
   if (::pipe2(s.wake, O_CLOEXEC) != 0) throw std::runtime_error("ScriptedFtpServer: pipe failed");
-  s.listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_storage addr = loopbackOf(options.ipv6);
+  s.listenFd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   socklen_t len = sizeof addr;
-  if (s.listenFd < 0 || ::bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (s.listenFd < 0 || ::bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeOf(addr)) != 0 ||
       ::listen(s.listenFd, 8) != 0 ||
       ::getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     std::string why = std::strerror(errno);
@@ -673,7 +701,7 @@ ScriptedFtpServer::ScriptedFtpServer(std::vector<Script> scripts, Options option
     closeFd(s.wake[1]);
     throw std::runtime_error("ScriptedFtpServer: cannot listen: " + why);
   }
-  s.port = ntohs(addr.sin_port);
+  s.port = portOf(addr);
   s.thread = std::thread([&s] { s.run(); });
 }
 
@@ -689,6 +717,16 @@ ScriptedFtpServer::~ScriptedFtpServer() {
 }
 
 uint16_t ScriptedFtpServer::port() const { return impl_->port; }
+
+std::string Ipv6LoopbackUnavailable() {
+  sockaddr_storage a = loopbackOf(true);
+  int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string why;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeOf(a)) != 0)
+    why = std::string("cannot listen on ::1 here: ") + std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  return why;
+}
 
 std::vector<std::string> ScriptedFtpServer::received() const {
   std::lock_guard lock(impl_->mutex);

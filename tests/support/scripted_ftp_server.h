@@ -1,5 +1,5 @@
 // A scripted FTP server for wire tests. It runs on its own thread, listens on
-// 127.0.0.1 on a free port, and plays one Script per accepted control
+// 127.0.0.1 (or ::1) on a free port, and plays one Script per accepted control
 // connection: a greeting, then for each expected command line a list of
 // actions (replies, pauses, data transfers, closes). Anything off-script is
 // recorded in errors() and answered "500 unexpected command" so the client
@@ -56,7 +56,7 @@ Action resetControl();
 // the connection stays open until the client closes or the server stops.
 Action silence();
 
-// Open a passive data listener on 127.0.0.1 and send the reply made from
+// Open a passive data listener on 127.0.0.1 (::1 for an IPv6 server) and send the reply made from
 // format. Placeholders: {addr} = "127,0,0,1,p1,p2", {p1}, {p2}, {port} (the
 // port in decimal, for EPSV forms). Any odd form is allowed
 // ("227 ok (1,2,3)\r\n", another host, no parentheses); an empty format
@@ -64,9 +64,10 @@ Action silence();
 // action that needs it.
 inline constexpr const char* kPasvReply = "227 Entering Passive Mode ({addr}).\r\n";
 Action pasv(std::string format = kPasvReply);
-// Connect to the address named by the last "PORT h1,h2,h3,h4,p1,p2" or
-// "EPRT |1|host|port|" line on this connection. Order it before or after a
-// reply() to choose when the client sees the connection.
+// Connect to the address named by the last "PORT h1,h2,h3,h4,p1,p2",
+// "EPRT |1|host|port|" or "EPRT |2|host|port|" line on this connection.
+// Order it before or after a reply() to choose when the client sees the
+// connection.
 Action connectActive();
 
 Action dataSend(std::string bytes);
@@ -110,7 +111,14 @@ struct Options {
   // Longest a single wait may take before the server gives up on the client
   // and records an error. Only a failing test ever reaches it.
   int safetyMs = 10000;
+  // Listen on ::1 instead, control and passive data alike. The constructor
+  // throws when ::1 cannot be bound; see Ipv6LoopbackUnavailable().
+  bool ipv6 = false;
 };
+
+// Empty when a socket can listen on ::1 here, else why not: a test of IPv6
+// skips with it (a machine or container without IPv6 loopback).
+std::string Ipv6LoopbackUnavailable();
 
 class ScriptedFtpServer {
  public:

@@ -38,8 +38,9 @@ void ScriptedServerTest::TearDown() {
   EngineTest::TearDown();
 }
 
-void ScriptedServerTest::StartServer(std::vector<ftptest::Step> steps) {
-  server = std::make_unique<ftptest::ScriptedFtpServer>(ftptest::greeted(std::move(steps)));
+void ScriptedServerTest::StartServer(std::vector<ftptest::Step> steps, ftptest::Options options) {
+  serverHost = options.ipv6 ? "::1" : "127.0.0.1";
+  server = std::make_unique<ftptest::ScriptedFtpServer>(ftptest::greeted(std::move(steps)), options);
 }
 
 void ScriptedServerTest::Connect(const char* from) {
@@ -49,7 +50,7 @@ void ScriptedServerTest::Connect(const char* from) {
     ASSERT_EQ(winsock::bind(s, winsock::SockAddrIn{2, 0, winsock::inet_addr(from)}), 0);
     ASSERT_EQ(winsock::connect(s, winsock::SockAddrIn{2, htons(server->port()), winsock::inet_addr("127.0.0.1")}), 0);
   } else {
-    s = ConnectToHost("127.0.0.1", server->port(), "tcp");
+    s = ConnectToHost(serverHost, server->port(), "tcp");
   }
   ASSERT_NE(s, -1);
   control.controlSocket = s;
@@ -58,8 +59,8 @@ void ScriptedServerTest::Connect(const char* from) {
   ASSERT_EQ(ReadReply(s), 2);
 }
 
-void ScriptedServerTest::Serve(std::vector<ftptest::Step> steps) {
-  StartServer(std::move(steps));
+void ScriptedServerTest::Serve(std::vector<ftptest::Step> steps, ftptest::Options options) {
+  StartServer(std::move(steps), options);
   Connect();
 }
 

@@ -29,12 +29,12 @@ class ScriptedServerTest : public EngineTest {
   void TearDown() override;
 
   // A server that greets with "220 ready" and then plays the steps.
-  void StartServer(std::vector<ftptest::Step> steps);
+  void StartServer(std::vector<ftptest::Step> steps, ftptest::Options options = {});
   // The control connection to that server, from a chosen local address if
   // one is given; connected, localAddress and the greeting read as after a
   // logon.
   void Connect(const char* from = nullptr);
-  void Serve(std::vector<ftptest::Step> steps);
+  void Serve(std::vector<ftptest::Step> steps, ftptest::Options options = {});
   // Closes the program's sockets; the server must then finish with no fault
   // found. The next test step may start another.
   void EndServer();
@@ -42,6 +42,7 @@ class ScriptedServerTest : public EngineTest {
   void ExpectTranscript(const std::vector<std::string>& expected);
 
   std::unique_ptr<ftptest::ScriptedFtpServer> server;
+  const char* serverHost = "127.0.0.1";
 };
 
 // The transfers' wire tests: a new connection's type A, and time that passes

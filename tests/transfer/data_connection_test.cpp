@@ -1,6 +1,6 @@
-// Data connections: the PASV reply parser, the PORT announcement, the accept
-// step with its peer check and time-out, and the passive connect that goes
-// only to the server.
+// Data connections: the PASV and EPSV reply parsers, the PORT and EPRT
+// announcements, the accept step with its peer check and time-out, and the
+// passive connects that go only to the server.
 #include "transfer/data_connection.h"
 
 #include <arpa/inet.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/config_store.h"
+#include "core/message_log.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
 #include "transfer/transfer_progress.h"
@@ -263,3 +264,126 @@ TEST_F(DataConnectionTest, AnIpv6ControlConnectionOpensNoPortListener) {
   EXPECT_EQ(OpenPortListener(control.controlSocket), -1);
   EXPECT_EQ(logLines().back(), "PORT needs an IPv4 control connection, this one is IPv6: no active data connection");
 }
+
+namespace {
+
+Reply ReplyOf(std::vector<std::string> lines) { return Reply{229, std::move(lines)}; }
+
+TEST(ParseEpsvReply, ReadsThePortInItsForms) {
+  struct Case {
+    std::vector<std::string> lines;
+    uint16_t port;
+  } cases[] = {
+      {{"229 Entering Extended Passive Mode (|||6446|)"}, 6446},
+      {{"229 Entering extended passive mode (|||50000|)."}, 50000},  // pyftpdlib's
+      {{"229 ok (!!!21!)"}, 21},                                        // any printable delimiter
+      {{"229 ok (|||00021|)"}, 21},
+      {{"229 ok (|||65535|)"}, 65535},
+      {{"229-Extended passive", "229 (|||1234|)"}, 1234},  // the line that holds the form
+  };
+  for (const Case& c : cases) {
+    std::optional<uint16_t> port = ParseEpsvReply(ReplyOf(c.lines));
+    ASSERT_TRUE(port.has_value()) << c.lines.back();
+    EXPECT_EQ(*port, c.port) << c.lines.back();
+  }
+}
+
+TEST_F(DataConnectionTest, AnIpv4ExtendedPortAnnouncesTheControlConnectionsAddress) {
+  StartServer({{"EPRT *", {reply("200 ok\r\n")}}});
+  Connect("127.1.2.3");
+  control.listenSocket = OpenExtendedPortListener(control.controlSocket);
+  ASSERT_NE(control.listenSocket, -1);
+  // Bound to that address alone, not to every interface.
+  EXPECT_EQ(control.localAddress.host(), "127.1.2.3");
+  EXPECT_EQ(server->received().back(), "EPRT |1|127.1.2.3|" + std::to_string(ListenerPort()) + "|");
+  ExpectLogInOrder({R"(\[\d+\] going to listen 127\.1\.2\.3 port \d+)", R"(EPRT \|1\|127\.1\.2\.3\|\d+\|)", "200 ok",
+                    R"(\[\d+\] listener 127\.1\.2\.3 port )" + std::to_string(ListenerPort())});
+}
+
+TEST_F(DataConnectionTest, ExtendedPassiveConnectsToTheNamedPortOnTheServer) {
+  Serve({{"EPSV", {pasv("229 Entering Extended Passive Mode (|||{port}|)\r\n")}},
+         {"NOOP", {dataSend("data"), dataClose(), reply("200 ok\r\n")}}});
+  SOCKET s = ConnectExtendedPassive(control.controlSocket);
+  ASSERT_NE(s, -1);
+  control.dataSocket = s;
+  FtpCommand(control.controlSocket, "NOOP");
+  EXPECT_EQ(ReadAll(s), "data");
+  EXPECT_EQ(control.serverAddress.port(), server->port());
+  ExpectLogInOrder({"EPSV", R"(229 Entering Extended Passive Mode \(\|\|\|\d+\|\))", R"(connecting to 127\.0\.0\.1:\d+)",
+                    R"(\[\d+\] connect to 127\.0\.0\.1 port \d+)"});
+}
+
+// A 229 reply names a port and nothing else; whatever else it holds is
+// refused before any connection is tried, and the next way is taken.
+TEST_F(DataConnectionTest, ExtendedPassiveRefusesEveryOtherForm) {
+  const char* hostile[] = {
+      "229 Entering Extended Passive Mode (|||0|)",
+      "229 ok (|||65536|)",
+      "229 ok (|||99999999999999999999|)",
+      "229 ok (|||000021|)",              // more digits than a port has
+      "229 ok (|||-21|)",
+      "229 ok (||| 21|)",
+      "229 ok (|||21a|)",
+      "229 ok (|||21)",                   // no closing delimiter
+      "229 ok (|||21|",                   // no ")"
+      "229 ok (|!|21|)",                  // delimiters that differ
+      "229 ok (111211)",                  // a digit as the delimiter
+      "229 ok (|1|10.9.8.7|21|)",         // an address: not ours to follow
+      "229 ok (|2|::1|21|)",
+      "229 ok (   21   )",
+      "229 ok |||21|",                    // no parentheses
+      "229 ok (|||)",
+      "229 ok",
+      "229 ok (\x01\x01\x01" "21\x01)",  // an unprintable delimiter
+  };
+  for (const char* line : hostile) {
+    SCOPED_TRACE(line);
+    Serve({{"EPSV", {reply(std::string(line) + "\r\n")}}});
+    EXPECT_EQ(ConnectExtendedPassive(control.controlSocket), -1);
+    EXPECT_EQ(logLines().back(), std::string("no port in EPSV reply ") + line);
+    EXPECT_FALSE(LogHas(R"(connecting to .*:\d+)"));
+    EXPECT_EQ(control.busyCount, 0);
+    EndServer();
+    ResetMessageLog();
+  }
+  Serve({{"EPSV", {reply("500 EPSV not understood\r\n")}}});
+  EXPECT_EQ(ConnectExtendedPassive(control.controlSocket), -1);
+  EXPECT_EQ(logLines().back(), "500 EPSV not understood");
+}
+
+// Over IPv6 the data connection's ways are EPSV and EPRT, on the server the
+// control connection reaches.
+class Ipv6DataConnectionTest : public DataConnectionTest {
+ protected:
+  void SetUp() override {
+    DataConnectionTest::SetUp();
+    if (std::string why = Ipv6LoopbackUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  }
+  void ServeIpv6(std::vector<Step> steps) { Serve(std::move(steps), Options{.ipv6 = true}); }
+};
+
+TEST_F(Ipv6DataConnectionTest, ExtendedPortAnnouncesTheIpv6AddressAndTakesTheServersConnection) {
+  ServeIpv6({{"EPRT *", {reply("200 ok\r\n")}},
+             {"RETR x", {reply("150 go\r\n"), connectActive(), dataSend("over v6"), dataClose()}}});
+  control.listenSocket = OpenExtendedPortListener(control.controlSocket);
+  ASSERT_NE(control.listenSocket, -1);
+  EXPECT_EQ(server->received().back(), "EPRT |2|::1|" + std::to_string(ListenerPort()) + "|");
+  ASSERT_EQ(FtpCommand(control.controlSocket, "RETR x"), 1);
+  ASSERT_EQ(AcceptDataConnection(), 1);
+  EXPECT_EQ(control.dataPeerAddress.host(), "::1");
+  EXPECT_EQ(ReadAll(control.dataSocket), "over v6");
+  ExpectLogInOrder({R"(\[\d+\] listener ::1 port \d+)", "150 go", R"(\[\d+\] accept from ::1 port \d+)"});
+}
+
+TEST_F(Ipv6DataConnectionTest, ExtendedPassiveConnectsOverIpv6) {
+  ServeIpv6({{"EPSV", {pasv("229 Entering Extended Passive Mode (|||{port}|)\r\n")}},
+             {"NOOP", {dataSend("v6 data"), dataClose(), reply("200 ok\r\n")}}});
+  SOCKET s = ConnectExtendedPassive(control.controlSocket);
+  ASSERT_NE(s, -1);
+  control.dataSocket = s;
+  FtpCommand(control.controlSocket, "NOOP");
+  EXPECT_EQ(ReadAll(s), "v6 data");
+  ExpectLogInOrder({R"(connecting to ::1:\d+)", R"(\[\d+\] connect to ::1 port \d+)"});
+}
+
+}  // namespace

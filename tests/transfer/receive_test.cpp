@@ -34,6 +34,11 @@ using namespace ftptest;
 
 class WireTest : public TransferWireTest {
  protected:
+  // These transcripts are the active way's unless a test asks for passive.
+  void SetUp() override {
+    TransferWireTest::SetUp();
+    currentProfile.passive = 0;
+  }
   // One transfer of the command; the command as the transfer left it and
   // the info text it showed stay in `command` and `info`.
   DataTransferResult Run(winsock::SOCKET s, std::string& command, const std::string& path, char type) {
@@ -175,20 +180,38 @@ const ReceiveCase kReceiveCases[] = {
     {.name = "PassiveRefusedFallsBackToPort",
      .steps = {{"PASV", {reply("500 PASV not understood\r\n")}},
                {"XPSV", {reply("500 XPSV not understood\r\n")}},
+               {"EPSV", {reply("500 EPSV not understood\r\n")}},
                kPortOk,
                Retr("RETR x", "data", true)},
-     .transcript = {"PASV", "XPSV", "PORT *", "RETR x"},
+     .transcript = {"PASV", "XPSV", "EPSV", "PORT *", "RETR x"},
      .result = 2,
      .file = "data",
-     .log = {"500 XPSV not understood", "PORT .*", "Received 4 bytes .* succeeded"},
+     .log = {"500 XPSV not understood", "500 EPSV not understood", "PORT .*", "Received 4 bytes .* succeeded"},
+     .passive = 1,
+     .lastType = 'I'},
+    // A server that cannot name its address in PASV (behind a translating
+    // router, say) may still take EPSV, which names a port only.
+    {.name = "RefusedPasvFallsBackToEpsv",
+     .steps = {{"PASV", {reply("500 PASV not understood\r\n")}},
+               {"XPSV", {reply("500 XPSV not understood\r\n")}},
+               {"EPSV", {pasv("229 Entering Extended Passive Mode (|||{port}|)\r\n")}},
+               Retr("RETR x", "data", false)},
+     .transcript = {"PASV", "XPSV", "EPSV", "RETR x"},
+     .result = 2,
+     .file = "data",
+     .log = {"500 XPSV not understood", "EPSV", R"(229 Entering Extended Passive Mode \(\|\|\|\d+\|\))",
+             R"(connecting to 127\.0\.0\.1:\d+)", R"(\[\d+\] connect to 127\.0\.0\.1 port \d+)", "RETR x",
+             "Received 4 bytes .* succeeded"},
      .passive = 1,
      .lastType = 'I'},
     {.name = "UnreadablePasvFallsBackToPort",
-     .steps = {{"PASV", {reply("227 ok (1,2,3)\r\n")}}, kPortOk, Retr("RETR x", "data", true)},
-     .transcript = {"PASV", "PORT *", "RETR x"},
+     .steps = {{"PASV", {reply("227 ok (1,2,3)\r\n")}}, {"EPSV", {reply("229 ok (|||0|)\r\n")}}, kPortOk,
+               Retr("RETR x", "data", true)},
+     .transcript = {"PASV", "EPSV", "PORT *", "RETR x"},
      .result = 2,
      .file = "data",
-     .log = {"bad address in 1,2,3", "PORT .*", "Received 4 bytes .* succeeded"},
+     .log = {"bad address in 1,2,3", R"(no port in EPSV reply 229 ok \(\|\|\|0\|\))", "PORT .*",
+             "Received 4 bytes .* succeeded"},
      .passive = 1,
      .lastType = 'I'},
     {.name = "MissingFileActive",
@@ -627,7 +650,7 @@ TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
   unsigned port = ntohs(at.sin_port);
   std::string pasvReply = "227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," +
                           std::to_string(port & 0xFF) + ").\r\n";
-  Serve({{"PASV", {pasv(pasvReply)}}, kPortOk, Retr("RETR x", "data", true)});
+  Serve({{"PASV", {pasv(pasvReply)}}, {"EPSV", {reply("500 no\r\n")}}, kPortOk, Retr("RETR x", "data", true)});
   onEachWait([this] { clock.advance(5000); });
   std::string command = "RETR x";
   EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 2);
@@ -780,6 +803,38 @@ TEST(BlockSize, IsHeldToTheDialogsRange) {
   EXPECT_EQ(BlockSize(512), 512);
   EXPECT_EQ(BlockSize(4097), kMaxBlockSize);
   EXPECT_EQ(BlockSize(65535), kMaxBlockSize);
+}
+
+// On an IPv6 control connection PASV and PORT cannot name an address: the
+// passive way is EPSV, the active one EPRT, in the order PASVMODE gives.
+TEST_F(WireTest, AnIpv6ConnectionUsesEpsvAndEprtInTheirOrder) {
+  if (std::string why = Ipv6LoopbackUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Step epsvOk{"EPSV", {pasv("229 Entering Extended Passive Mode (|||{port}|)\r\n")}};
+  const Step eprtOk{"EPRT |2|::1|*", {reply("200 EPRT command successful.\r\n")}};
+  struct Case {
+    const char* name;
+    uint16_t passive;
+    std::vector<Step> steps;
+    std::vector<std::string> transcript;
+  } cases[] = {
+      {"passive", 1, {epsvOk, Retr("RETR x", "data", false)}, {"EPSV", "RETR x"}},
+      {"EPSV refused",
+       1,
+       {{"EPSV", {reply("500 EPSV not understood\r\n")}}, eprtOk, Retr("RETR x", "data", true)},
+       {"EPSV", "EPRT |2|::1|*", "RETR x"}},
+      {"active", 0, {eprtOk, Retr("RETR x", "data", true)}, {"EPRT |2|::1|*", "RETR x"}},
+  };
+  control.lastTypeSent = 'I';
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    currentProfile.passive = c.passive;
+    Serve(c.steps, Options{.ipv6 = true});
+    std::string command = "RETR x";
+    EXPECT_EQ(Run(control.controlSocket, command, dir + "/x", 'I').asClass(), 2);
+    EXPECT_EQ(readFile(dir + "/x"), "data");
+    ExpectTranscript(c.transcript);
+    EndServer();
+  }
 }
 
 }  // namespace
