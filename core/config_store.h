@@ -75,7 +75,8 @@ inline constexpr SettingDef kSettings[] = {
     FX_NUM(PROMPT, Flag, 0, Profile),
     FX_NUM(DOUPDATE, Flag, 1, Profile),
     FX_NUM(SORTLBX, Flag, 0, Profile),
-    FX_NUM(PASVMODE, Flag, 0, Profile),
+    // Passive by default: the active way fails behind address translation.
+    FX_NUM(PASVMODE, Flag, 1, Profile),
     FX_NUM(FIREWALL, Flag, 0, Profile),
     FX_NUM(MODE, CharCode, 73, Profile),
     FX_NUM(AMODE, Flag, 0, Profile),

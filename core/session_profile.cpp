@@ -176,7 +176,7 @@ int LoadSessionProfile(SessionProfile& p) {
     p.tls = kTlsWhenOffered;
   }
   p.port = readInt(section, "PORT", p.tls == kTlsImplicit ? kImplicitTlsPort : 21);
-  p.passive = ReadProfileSetting(section, "PASVMODE", 0);
+  p.passive = ReadProfileSetting(section, "PASVMODE", 1);
   p.retries = readInt(section, "RETRIES", 0);
   p.charset = readText(section, "CHARSET", kProfileTextSize);
   loadSessionOptions(section);

@@ -52,7 +52,7 @@ struct SessionProfile {
   uint16_t fireType = 0;
   uint16_t retries = 0;
   uint16_t savePassword = 0;
-  uint16_t passive = 0;
+  uint16_t passive = 1;  // PASVMODE: passive unless a profile says 0
   uint16_t useFirewall = 0;
   // CHARSET: the character set of names that are not UTF-8 (windows-1251,
   // ISO-8859-5, Shift_JIS ...); empty shows such names by their bytes.

@@ -106,6 +106,7 @@ TEST_F(SessionProfileTest, SavingLeavesOutDefaultsAndLoadingRestoresThem) {
   p.profileName = "plain";
   p.host = "ftp.example.org";
   p.tls = kTlsWhenOffered;  // a direct logon's default
+  p.passive = 0;
   WriteConfigString("PASVMODE", "0");
   EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=ftp.example.org", "UID="}));
 
@@ -176,7 +177,26 @@ TEST_F(SessionProfileTest, SavingStartsTheSectionAfresh) {
   p.profileName = "work";
   p.host = "new";
   p.tls = kTlsWhenOffered;
+  p.passive = 0;
   EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=new", "UID=", "PASVMODE=0"}));
+}
+
+// Passive unless the profile or _config_ says 0; a profile's key wins.
+TEST_F(SessionProfileTest, PassiveWhenNoKeySaysOtherwise) {
+  const struct {
+    const char* ini;
+    uint16_t passive;
+  } cases[] = {
+      {"[work]\nHOST=h\n", 1},
+      {"[_config_]\nPASVMODE=0\n[work]\nHOST=h\n", 0},
+      {"[work]\nHOST=h\nPASVMODE=0\n", 0},
+      {"[_config_]\nPASVMODE=0\n[work]\nHOST=h\nPASVMODE=1\n", 1},
+  };
+  for (const auto& c : cases) {
+    writeIni(c.ini);
+    EXPECT_EQ(loaded("work").passive, c.passive) << c.ini;
+  }
+  EXPECT_EQ(SessionProfile{}.passive, 1);
 }
 
 TEST_F(SessionProfileTest, FirewallAndPassiveFollowConfigWhenTheProfileHasNoKey) {
@@ -346,6 +366,7 @@ TEST_F(SessionProfileTest, TlsChoiceByKeyConfigAndLogonStyle) {
   p.profileName = "work";
   p.tls = kTlsImplicit;
   p.port = 990;
+  p.passive = 0;
   EXPECT_EQ(saved(p), (std::vector<std::string>{"HOST=", "UID=", "TLS=3", "PASVMODE=0"}));
   EXPECT_EQ(loaded("work").tls, kTlsImplicit);
   p.tls = kTlsPlain;

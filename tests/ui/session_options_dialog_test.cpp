@@ -82,14 +82,15 @@ TEST_F(SessionOptionsDialogTest, OpeningShowsTheSessionsValues) {
     const char* hostType;
     std::vector<int> checked;  // among the check boxes and radio buttons
   } cases[] = {
-      {"[home]\nHOST=h\nTYPE=6010\n", "UNIX (standard)", {834, 5040, 5010, 5110, 1852, 1857}},
+      // Passive (836) without a PASVMODE key.
+      {"[home]\nHOST=h\nTYPE=6010\n", "UNIX (standard)", {834, 836, 5040, 5010, 5110, 1852, 1857}},
       {"[_config_]\nSTOU=1\nRECU=1\nPROMPT=1\nBELL=0\nDOUPDATE=0\nHASH=0\nSORTLBX=1\nMODE=65\n"
        "[home]\nHOST=h\nTYPE=6012\nPASVMODE=1\nFIREWALL=1\nVLINK=1\nMLSD=0\n",
        "VMS UCX",
        {5100, 5090, 5050, 908, 836, 118, 1851, 1856}},
-      {"[home]\nHOST=h\nMODE=76\n", "Automatic detect", {834, 5040, 5010, 5110, 1853, 1857}},
-      {"[home]\nHOST=h\nMODE=76\nAMODE=1\n", "Automatic detect", {834, 5040, 5010, 5110, 1854, 1857}},
-      {"[home]\nHOST=h\nMODE=88\nTYPE=7000\n", "", {834, 5040, 5010, 5110, 1852, 1857}},
+      {"[home]\nHOST=h\nMODE=76\nPASVMODE=0\n", "Automatic detect", {834, 5040, 5010, 5110, 1853, 1857}},
+      {"[home]\nHOST=h\nMODE=76\nAMODE=1\n", "Automatic detect", {834, 836, 5040, 5010, 5110, 1854, 1857}},
+      {"[home]\nHOST=h\nMODE=88\nTYPE=7000\n", "", {834, 836, 5040, 5010, 5110, 1852, 1857}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -115,7 +116,8 @@ TEST_F(SessionOptionsDialogTest, TheHostTypesAreSortedWithTheirNumbers) {
 }
 
 TEST_F(SessionOptionsDialogTest, SaveSaveAsDefaultAndCancelWriteTheFile) {
-  const std::string before = "[_config_]\nDOUPDATE=1\n[home]\nHOST=h\nTYPE=6010\nDOUPDATE=0\n";
+  // Active to start with, so that flipping every box makes the session passive.
+  const std::string before = "[_config_]\nDOUPDATE=1\nPASVMODE=0\n[home]\nHOST=h\nTYPE=6010\nDOUPDATE=0\n";
   // Every check box flipped, Auto Detect, links as directories, VMS UCX.
   auto edit = [](QWidget* d) {
     for (int id : kChecks) button(d, id)->click();
@@ -124,7 +126,7 @@ TEST_F(SessionOptionsDialogTest, SaveSaveAsDefaultAndCancelWriteTheFile) {
     hostTypes(d)->setCurrentIndex(hostTypes(d)->findText("VMS UCX"));
   };
   const std::string asDefault =
-      "[_config_]\nDOUPDATE=1\nFIREWALL=1\nPASVMODE=1\nHASH=0\nSTOU=1\nRECU=1\nPROMPT=1\nBELL=0\n"
+      "[_config_]\nDOUPDATE=1\nPASVMODE=1\nFIREWALL=1\nHASH=0\nSTOU=1\nRECU=1\nPROMPT=1\nBELL=0\n"
       "AMODE=1\nMODE=73\nSORTLBX=1\nVLINK=1\nMLSD=0\n";
   struct Case {
     const char* name;
@@ -134,7 +136,7 @@ TEST_F(SessionOptionsDialogTest, SaveSaveAsDefaultAndCancelWriteTheFile) {
   } cases[] = {
       {"Save", [](QWidget* d) { button(d, 1)->click(); }, 1,
        // DOUPDATE=1 equals _config_ and leaves the profile; TYPE is always written.
-       "[_config_]\nDOUPDATE=1\n[home]\nHOST=h\nTYPE=6012\nSTOU=1\nRECU=1\nPASVMODE=1\nHASH=0\nPROMPT=1\n"
+       "[_config_]\nDOUPDATE=1\nPASVMODE=0\n[home]\nHOST=h\nTYPE=6012\nSTOU=1\nRECU=1\nPASVMODE=1\nHASH=0\nPROMPT=1\n"
        "BELL=0\nAMODE=1\nMODE=73\nSORTLBX=1\nVLINK=1\nMLSD=0\nFIREWALL=1\n"},
       {"Sa&ve as Default, then Cancel",
        [](QWidget* d) {
