@@ -14,11 +14,9 @@
 #     does not pass its data over IPv6 with EPSV gets "not run: no EPSV".
 # In one run, the order alternating round by round; medians of the wall
 # times give the ratios, the CPU times (user plus system, of the client
-# alone) are shown beside them: they vary less on a busy machine. A plain
-# run takes under a second and varies by a tenth on a busy machine, hence
-# nine rounds for goals of 1.02.
+# alone) are shown beside them: they vary less on a busy machine.
 #
-#   bench/tls_bench.sh [ROUNDS]      (default 9; runs as root, for vsftpd)
+#   bench/tls_bench.sh [ROUNDS]      (default 7; runs as root, for vsftpd)
 #
 # The files live on tmpfs (/dev/shm) when it has room. The certificate is
 # made here with openssl, signed by a throw-away CA that both clients are
@@ -27,7 +25,7 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 . "$src/bench/bench_common.sh"
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
-rounds=${1:-9}
+rounds=${1:-7}
 size_mb=${FERRIX_BENCH_MB:-1024}  # a smaller size only for trying the script out
 jobs=${FERRIX_BENCH_JOBS:-4}
 # The last commit before the channel seam (and so before TLS and IPv6).
@@ -215,13 +213,16 @@ one() {
 }
 
 # The runs compared stand side by side, so a change in the machine's load
-# falls on both.
-clients=(ferrix_tls_get curl_tls_get ferrix_tls_put curl_tls_put plain4_get)
-[ -n "$before" ] && clients+=(before4_get)
-[ -n "$ipv6" ] && clients+=(plain6_get)
-clients+=(plain4_put)
-[ -n "$before" ] && clients+=(before4_put)
-[ -n "$ipv6" ] && clients+=(plain6_put)
+# falls on both. A plain run takes under a second and varies by a tenth on a
+# busy machine, so each round has three of each, for goals of 1.02.
+clients=(ferrix_tls_get curl_tls_get ferrix_tls_put curl_tls_put)
+for _ in 1 2 3; do
+  for way in get put; do
+    clients+=("plain4_$way")
+    [ -n "$before" ] && clients+=("before4_$way")
+    [ -n "$ipv6" ] && clients+=("plain6_$way")
+  done
+done
 
 echo "Server: vsftpd $(vsftpd -v 0>&1 2>&1 | sed -n 's/.*version //p') on 127.0.0.1 and ::1; file: $size_mb MiB;" \
   "$rounds rounds, order alternating."
