@@ -241,7 +241,8 @@ for line in open(sys.argv[1]):
     runs.setdefault(name, []).append(int(ms))
     cpus.setdefault(name, []).append(float(user) + float(system))
 size_mib = int(sys.argv[2])
-before = sys.argv[3] if len(sys.argv) > 3 else ""
+before = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else ""
+before_name = before or "before the seam"
 med = {k: statistics.median(v) / 1000 for k, v in runs.items()}
 cpu = {k: statistics.median(v) for k, v in cpus.items()}
 
@@ -253,7 +254,7 @@ for name in runs:
 def ratio(a, b, goal, label):
     absent = [x for x in (a, b) if x not in med]
     if absent:
-        why = "no EPSV" if absent[0].startswith("plain6") else "no commit %s" % (before or "before the seam")
+        why = "no EPSV" if absent[0].startswith("plain6") else "no commit %s" % before_name
         print("  %-46s not run: %s" % (label, why))
         return
     r = med[a] / med[b]
@@ -265,10 +266,10 @@ print("Ratios of median wall times, and of median CPU times (lower is faster for
 print("  %-46s %6s %6s" % ("", "wall", "CPU"))
 ratio("ferrix_tls_get", "curl_tls_get", 1.05, "receive over TLS: Ferrix / curl")
 ratio("ferrix_tls_put", "curl_tls_put", 1.05, "send over TLS: Ferrix / curl")
-ratio("plain4_get", "before4_get", 1.02, "receive plain IPv4: Ferrix / Ferrix %s" % before)
-ratio("plain4_put", "before4_put", 1.02, "send plain IPv4: Ferrix / Ferrix %s" % before)
-ratio("plain6_get", "before4_get", 1.02, "receive plain IPv6 / IPv4 of %s" % before)
-ratio("plain6_put", "before4_put", 1.02, "send plain IPv6 / IPv4 of %s" % before)
+ratio("plain4_get", "before4_get", 1.02, "receive plain IPv4: Ferrix / Ferrix %s" % before_name)
+ratio("plain4_put", "before4_put", 1.02, "send plain IPv4: Ferrix / Ferrix %s" % before_name)
+ratio("plain6_get", "before4_get", 1.02, "receive plain IPv6 / IPv4 of %s" % before_name)
+ratio("plain6_put", "before4_put", 1.02, "send plain IPv6 / IPv4 of %s" % before_name)
 ratio("plain6_get", "plain4_get", 1.02, "receive plain IPv6 / IPv4")
 ratio("plain6_put", "plain4_put", 1.02, "send plain IPv6 / IPv4")
 EOF
