@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Pieces the transfer benchmarks share; sourced, not run.
 
 # scratch_dir NAME SIZE_MB: a new directory for the files of a run, on tmpfs
@@ -38,6 +39,7 @@ EOF
 
 # run NAME COMMAND...: timed_run into $results, once the last run's files
 # ($out and what $served/incoming holds) are gone.
+# shellcheck disable=SC2154
 run() {
   rm -f "$out" "$served"/incoming/*
   timed_run "$results" "$@"

@@ -95,7 +95,8 @@ free_port() {  # FAMILY ADDRESS
 }
 
 # start_vsftpd NAME 4|6 tls|plain: an anonymous vsftpd that takes uploads
-# into /incoming; its port in port_NAME.
+# into /incoming; its port in ports[NAME].
+declare -A ports
 start_vsftpd() {
   local name=$1 family=$2 kind=$3 port
   if [ "$family" = 6 ]; then
@@ -120,16 +121,16 @@ EOF
   fi
   vsftpd "$work/$name.conf" > "$work/$name.log" 2>&1 &
   servers+=($!)
-  local host=127.0.0.1
-  [ "$family" = 6 ] && host="[::1]"
+  local url="ftp://127.0.0.1:$port/" tls=()
+  [ "$family" = 6 ] && url="ftp://[::1]:$port/"
+  [ "$kind" = tls ] && tls=(--ssl-reqd --cacert "$c/ca.pem")
   for _ in $(seq 100); do
-    curl -s --max-time 1 "ftp://$host:$port/" -o /dev/null $([ "$kind" = tls ] && echo --ssl-reqd --cacert "$c/ca.pem") \
-      2>/dev/null && break
+    curl -s --max-time 1 "${tls[@]}" -o /dev/null "$url" 2>/dev/null && break
     sleep 0.05
   done
-  curl -s --max-time 5 "ftp://$host:$port/" -o /dev/null $([ "$kind" = tls ] && echo --ssl-reqd --cacert "$c/ca.pem") ||
+  curl -s --max-time 5 "${tls[@]}" -o /dev/null "$url" ||
     { echo "tls_bench: vsftpd ($name) did not start:" >&2; cat "$work/$name.log" >&2; exit 1; }
-  printf -v "port_$name" %s "$port"
+  ports[$name]=$port
 }
 start_vsftpd tls 4 tls
 start_vsftpd plain4 4 plain
@@ -145,17 +146,17 @@ BELL=0
 
 [tls]
 HOST=127.0.0.1
-PORT=$port_tls
+PORT=${ports[tls]}
 TLS=2
 
 [plain4]
 HOST=127.0.0.1
-PORT=$port_plain4
+PORT=${ports[plain4]}
 TLS=0
 
 [plain6]
 HOST=::1
-PORT=$port_plain6
+PORT=${ports[plain6]}
 TLS=0
 EOF
 ini="$work/bench.ini"
@@ -177,7 +178,7 @@ case $tls_protocol in
   *) echo "tls_bench: unexpected protocol \"$tls_protocol\"" >&2; exit 1 ;;
 esac
 curl_tls=(curl -s --ssl-reqd --disable-epsv --cacert "$c/ca.pem" "${pin[@]}")
-curl_said=$("${curl_tls[@]}" -v -o "$out" "ftp://127.0.0.1:$port_tls/probe.bin" 2>&1 | grep -o 'SSL connection using .*' | tail -1 || true)
+curl_said=$("${curl_tls[@]}" -v -o "$out" "ftp://127.0.0.1:${ports[tls]}/probe.bin" 2>&1 | grep -o 'SSL connection using .*' | tail -1 || true)
 
 # Does this build move its data over IPv6 with EPSV? (vsftpd answers a PASV
 # on ::1 too, with 0,0,0,0, but that is not the way IPv6 is to go.)
@@ -200,8 +201,8 @@ one() {
   case $1 in
     ferrix_tls_get) run "$1" "$ferrix" -i "$ini" ftpes://tls/big.bin "local:$out" ;;
     ferrix_tls_put) run "$1" "$ferrix" -i "$ini" "local:$served/big.bin" ftpes://tls/incoming/up.bin ;;
-    curl_tls_get) run "$1" "${curl_tls[@]}" -o "$out" "ftp://127.0.0.1:$port_tls/big.bin" ;;
-    curl_tls_put) run "$1" "${curl_tls[@]}" -T "$served/big.bin" "ftp://127.0.0.1:$port_tls/incoming/up.bin" ;;
+    curl_tls_get) run "$1" "${curl_tls[@]}" -o "$out" "ftp://127.0.0.1:${ports[tls]}/big.bin" ;;
+    curl_tls_put) run "$1" "${curl_tls[@]}" -T "$served/big.bin" "ftp://127.0.0.1:${ports[tls]}/incoming/up.bin" ;;
     plain4_get) run "$1" "$ferrix" -i "$ini" plain4:/big.bin "local:$out" ;;
     plain4_put) run "$1" "$ferrix" -i "$ini" "local:$served/big.bin" plain4:/incoming/up.bin ;;
     before4_get) run "$1" "$before" -i "$ini" plain4:/big.bin "local:$out" ;;
