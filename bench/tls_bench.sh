@@ -191,18 +191,22 @@ fi
 
 results="$work/results"
 : > "$results"
-check() {
+check() {  # NAME FILE
   local got=$out
-  [[ $1 == *_put ]] && got="$served/incoming/up.bin"
-  cmp -s "$got" "$served/big.bin" || { echo "tls_bench: $1 moved a different file" >&2; exit 1; }
+  [[ $1 == *_put* ]] && got="$served/incoming/up.bin"
+  cmp -s "$got" "$served/$2" || { echo "tls_bench: $1 moved a different file" >&2; exit 1; }
 }
 
+# NAME_64k is NAME with the 64 KiB file: what a client spends besides moving
+# the data (starting, logging on, the handshakes, its waits).
 one() {
-  case $1 in
-    ferrix_tls_get) run "$1" "$ferrix" -i "$ini" ftpes://tls/big.bin "local:$out" ;;
-    ferrix_tls_put) run "$1" "$ferrix" -i "$ini" "local:$served/big.bin" ftpes://tls/incoming/up.bin ;;
-    curl_tls_get) run "$1" "${curl_tls[@]}" -o "$out" "ftp://127.0.0.1:${ports[tls]}/big.bin" ;;
-    curl_tls_put) run "$1" "${curl_tls[@]}" -T "$served/big.bin" "ftp://127.0.0.1:${ports[tls]}/incoming/up.bin" ;;
+  local file=big.bin
+  [[ $1 == *_64k ]] && file=probe.bin
+  case ${1%_64k} in
+    ferrix_tls_get) run "$1" "$ferrix" -i "$ini" "ftpes://tls/$file" "local:$out" ;;
+    ferrix_tls_put) run "$1" "$ferrix" -i "$ini" "local:$served/$file" ftpes://tls/incoming/up.bin ;;
+    curl_tls_get) run "$1" "${curl_tls[@]}" -o "$out" "ftp://127.0.0.1:${ports[tls]}/$file" ;;
+    curl_tls_put) run "$1" "${curl_tls[@]}" -T "$served/$file" "ftp://127.0.0.1:${ports[tls]}/incoming/up.bin" ;;
     plain4_get) run "$1" "$ferrix" -i "$ini" plain4:/big.bin "local:$out" ;;
     plain4_put) run "$1" "$ferrix" -i "$ini" "local:$served/big.bin" plain4:/incoming/up.bin ;;
     before4_get) run "$1" "$before" -i "$ini" plain4:/big.bin "local:$out" ;;
@@ -210,13 +214,14 @@ one() {
     plain6_get) run "$1" "$ferrix" -i "$ini" plain6:/big.bin "local:$out" ;;
     plain6_put) run "$1" "$ferrix" -i "$ini" "local:$served/big.bin" plain6:/incoming/up.bin ;;
   esac
-  check "$1"
+  check "$1" "$file"
 }
 
 # The runs compared stand side by side, so a change in the machine's load
 # falls on both. A plain run takes under a second and varies by a tenth on a
 # busy machine, so each round has three of each, for goals of 1.02.
 clients=(ferrix_tls_get curl_tls_get ferrix_tls_put curl_tls_put)
+clients+=(ferrix_tls_get_64k curl_tls_get_64k ferrix_tls_put_64k curl_tls_put_64k)
 for _ in 1 2 3; do
   for way in get put; do
     clients+=("plain4_$way")
@@ -248,9 +253,10 @@ med = {k: statistics.median(v) / 1000 for k, v in runs.items()}
 cpu = {k: statistics.median(v) for k, v in cpus.items()}
 
 print()
-print("%-16s %10s %10s %10s" % ("client", "median s", "MiB/s", "CPU s"))
+print("%-20s %10s %10s %10s" % ("client", "median s", "MiB/s", "CPU s"))
 for name in runs:
-    print("%-16s %10.2f %10.0f %10.2f" % (name, med[name], size_mib / med[name], cpu[name]))
+    rate = "" if name.endswith("_64k") else "%.0f" % (size_mib / med[name])
+    print("%-20s %10.2f %10s %10.2f" % (name, med[name], rate, cpu[name]))
 
 def ratio(a, b, goal, label):
     absent = [x for x in (a, b) if x not in med]
@@ -265,8 +271,20 @@ def ratio(a, b, goal, label):
 print()
 print("Ratios of median wall times, and of median CPU times (lower is faster for the first):")
 print("  %-46s %6s %6s" % ("", "wall", "CPU"))
+# curl waits about 0.2 s on the control connection before each transfer
+# (its TYPE I waits for a delayed acknowledgement), a tenth of a 1 GiB run;
+# the data loops alone are the runs less each client's 64 KiB run.
+def less_fixed(f, c):
+    def part(d, k):
+        return d[k] - d[k + "_64k"]
+    r = part(med, f) / part(med, c) if part(med, c) > 0 else float("nan")
+    rc = part(cpu, f) / part(cpu, c) if part(cpu, c) > 0 else float("nan")
+    print("  %-46s %6.3f %6.3f" % ("  less each one's 64 KiB run", r, rc))
+
 ratio("ferrix_tls_get", "curl_tls_get", 1.05, "receive over TLS: Ferrix / curl")
+less_fixed("ferrix_tls_get", "curl_tls_get")
 ratio("ferrix_tls_put", "curl_tls_put", 1.05, "send over TLS: Ferrix / curl")
+less_fixed("ferrix_tls_put", "curl_tls_put")
 ratio("plain4_get", "before4_get", 1.02, "receive plain IPv4: Ferrix / Ferrix %s" % before_name)
 ratio("plain4_put", "before4_put", 1.02, "send plain IPv4: Ferrix / Ferrix %s" % before_name)
 ratio("plain6_get", "before4_get", 1.02, "receive plain IPv6 / IPv4 of %s" % before_name)
