@@ -12,9 +12,11 @@
 #     transfer;
 #   - Ferrix in plain FTP on ::1 (EPSV) against both IPv4 runs. A build that
 #     does not pass its data over IPv6 with EPSV gets "not run: no EPSV".
-# In one run, the order alternating round by round; medians of the wall
-# times give the ratios, the CPU times (user plus system, of the client
-# alone) are shown beside them: they vary less on a busy machine.
+# In one run, the order alternating round by round. The runs compared are
+# taken side by side, and a ratio is the median of their ratios pair by pair,
+# so the load of a busy machine, which moves a single run by a tenth or more,
+# falls on both sides of each pair; the CPU times (user plus system, of the
+# client alone) are shown beside the wall times.
 #
 #   bench/tls_bench.sh [ROUNDS]      (default 7; runs as root, for vsftpd)
 #
@@ -264,22 +266,23 @@ def ratio(a, b, goal, label):
         why = "no EPSV" if absent[0].startswith("plain6") else "no commit %s" % before_name
         print("  %-46s not run: %s" % (label, why))
         return
-    r = med[a] / med[b]
-    c = cpu[a] / cpu[b] if cpu[b] > 0 else float("nan")
+    # The k-th runs of a and b were taken side by side.
+    r = statistics.median(x / y for x, y in zip(runs[a], runs[b]))
+    c = statistics.median(x / y if y > 0 else float("nan") for x, y in zip(cpus[a], cpus[b]))
     print("  %-46s %6.3f %6.3f  goal <= %.2f: %s" % (label, r, c, goal, "met" if r <= goal else "MISSED"))
 
 print()
-print("Ratios of median wall times, and of median CPU times (lower is faster for the first):")
+print("Ratios of wall and of CPU times, the median of runs side by side (lower is faster for the first):")
 print("  %-46s %6s %6s" % ("", "wall", "CPU"))
 # curl waits about 0.2 s on the control connection before each transfer
 # (its TYPE I waits for a delayed acknowledgement), a tenth of a 1 GiB run;
 # the data loops alone are the runs less each client's 64 KiB run.
 def less_fixed(f, c):
-    def part(d, k):
-        return d[k] - d[k + "_64k"]
-    r = part(med, f) / part(med, c) if part(med, c) > 0 else float("nan")
-    rc = part(cpu, f) / part(cpu, c) if part(cpu, c) > 0 else float("nan")
-    print("  %-46s %6.3f %6.3f" % ("  less each one's 64 KiB run", r, rc))
+    def paired(d):
+        fixed_f, fixed_c = statistics.median(d[f + "_64k"]), statistics.median(d[c + "_64k"])
+        return statistics.median((x - fixed_f) / (y - fixed_c) if y > fixed_c else float("nan")
+                                 for x, y in zip(d[f], d[c]))
+    print("  %-46s %6.3f %6.3f" % ("  less each one's 64 KiB run", paired(runs), paired(cpus)))
 
 ratio("ferrix_tls_get", "curl_tls_get", 1.05, "receive over TLS: Ferrix / curl")
 less_fixed("ferrix_tls_get", "curl_tls_get")
