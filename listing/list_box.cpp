@@ -66,6 +66,11 @@ int ListBox::addEntry(std::string_view text, const DirEntry& entry) {
   r.targetStart = static_cast<uint32_t>(recordChars_.size());
   r.targetLength = static_cast<uint32_t>(entry.linkTarget.size());
   recordChars_.append(entry.linkTarget);
+  const std::string_view unique = entry.unique.substr(0, UINT16_MAX), perm = entry.perm.substr(0, UINT16_MAX);
+  r.uniqueLength = static_cast<uint16_t>(unique.size());
+  r.permLength = static_cast<uint16_t>(perm.size());
+  recordChars_.append(unique);
+  recordChars_.append(perm);
   r.kind = entry.kind;
   r.present = true;
   r.sizeKnown = entry.sizeKnown;
@@ -88,6 +93,8 @@ std::optional<DirEntry> ListBox::entry(int index) const {
   e.size = r.size;
   e.time = r.time;
   e.linkTarget = chars.substr(r.targetStart, r.targetLength);
+  e.unique = chars.substr(r.targetStart + r.targetLength, r.uniqueLength);
+  e.perm = chars.substr(r.targetStart + r.targetLength + r.uniqueLength, r.permLength);
   return e;
 }
 

@@ -108,8 +108,11 @@ class ListBox {
   // The records by arrival, their texts in one block as the entries' are.
   // Empty while no item has a record; an item without one has none here.
   // A name that begins the item's text (most do) is read from there.
+  // The link target, the unique and the perm fact follow each other from
+  // targetStart; a listing line bounds the facts' lengths.
   struct Record {
     uint32_t nameStart = 0, nameLength = 0, targetStart = 0, targetLength = 0;
+    uint16_t uniqueLength = 0, permLength = 0;
     EntryKind kind = EntryKind::File;
     bool present = false, nameInText = false, sizeKnown = false, sizeApproximate = false;
     uint64_t size = 0;

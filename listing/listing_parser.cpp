@@ -143,6 +143,7 @@ int ParseListingFile(const char* path, bool machine) {
   pane.fileList.resetContent();
   pane.fileList.setHorizontalExtent(0);
   pane.widestEntry = 0;
+  listingState.currentDirUnique.clear();
 
   std::FILE* file = std::fopen(path, "r");
   if (!file) {

@@ -11,6 +11,9 @@ constexpr const char* kUnknownRemoteDir = "undecipherable";
 
 struct ListingState {
   std::string currentRemoteDir = kUnknownRemoteDir;
+  // The unique fact of the last MLSD listing's own directory (its cdir
+  // entry); "" when it gave none or the listing was no MLSD listing.
+  std::string currentDirUnique;
 };
 extern ListingState listingState;
 

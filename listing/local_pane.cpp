@@ -1,7 +1,5 @@
 #include "listing/local_pane.h"
 
-#include <cstdio>
-#include <ctime>
 
 #include "core/config_store.h"
 #include "core/visible_text.h"
@@ -29,22 +27,51 @@ std::string RootOfEntry(const std::string& entry) {
   return path.find('/') == std::string::npos ? std::string() : path;
 }
 
-std::string DateSizeInfo(const int64_t* modified, const uint64_t* size) {
-  char info[48];
-  int n = 0;
-  if (modified) {
-    std::time_t t = static_cast<std::time_t>(*modified);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    n = std::snprintf(info, sizeof info, "%02u%02u%02u %02u%02u", static_cast<unsigned>(local.tm_year % 100),
-                      static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
-                      static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min));
+namespace {
+
+// Two digits of 0 to 99.
+char* PutTwo(char* out, int value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+}  // namespace
+
+std::size_t FormatDateSizeInfo(const platform::CivilTime* local, const uint64_t* size, char* out) {
+  char* p = out;
+  if (local) {
+    p = PutTwo(p, (local->year % 100 + 100) % 100);
+    p = PutTwo(p, local->month);
+    p = PutTwo(p, local->day);
+    *p++ = ' ';
+    p = PutTwo(p, local->hour);
+    p = PutTwo(p, local->minute);
   } else {
-    n = std::snprintf(info, sizeof info, "%11s", "");
+    for (int i = 0; i < 11; ++i) *p++ = ' ';
   }
-  if (size)
-    std::snprintf(info + n, sizeof info - static_cast<std::size_t>(n), " %8llu", static_cast<unsigned long long>(*size));
-  return info;
+  if (size) {
+    // " %8llu": right-aligned in eight places, wider when it must be.
+    char digits[20];
+    int n = 0;
+    uint64_t v = *size;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    *p++ = ' ';
+    for (int pad = n; pad < 8; ++pad) *p++ = ' ';
+    while (n > 0) *p++ = digits[--n];
+  }
+  *p = '\0';
+  return static_cast<std::size_t>(p - out);
+}
+
+std::string DateSizeInfo(const int64_t* modified, const uint64_t* size) {
+  char info[kDateSizeInfoSize];
+  platform::CivilTime local;
+  if (modified) local = platform::LocalCivil(*modified);
+  return std::string(info, FormatDateSizeInfo(modified ? &local : nullptr, size, info));
 }
 
 std::string LocalFileEntry(const std::string& name, int64_t modified, int64_t size) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/local_time.h"
+
 // Directories are shown at most this long.
 constexpr std::size_t kMaxLocalDirText = 179;
 
@@ -25,3 +27,8 @@ std::string LocalFileEntry(const std::string& name, int64_t modified, int64_t si
 // That information alone, for a time in seconds since 1970 shown in local
 // time; a time or size that is not known (nullptr) leaves its columns blank.
 std::string DateSizeInfo(const int64_t* modified, const uint64_t* size);
+// The same from a local time already broken down, into `out` (at least
+// kDateSizeInfoSize bytes, zero-ended); returns its length. A remote listing
+// of 100,000 entries formats each without an allocation.
+constexpr std::size_t kDateSizeInfoSize = 40;
+std::size_t FormatDateSizeInfo(const platform::CivilTime* local, const uint64_t* size, char* out);

@@ -1,14 +1,15 @@
 #include "listing/machine_listing.h"
 
-#include <ctime>
 #include <string>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "listing/dir_entry.h"
 #include "listing/listing_parser.h"
+#include "listing/listing_state.h"
 #include "listing/local_pane.h"
 #include "listing/mlsd_line.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -16,22 +17,28 @@ DirEntry RecordOf(const MlsdEntry& m) {
   DirEntry e = DirEntry::Named(m.name);
   e.sizeKnown = m.sizeKnown;
   e.size = m.size;
-  // The modify fact is UTC, as RFC 3659 writes it.
   if (m.month != 0) {
     e.time.year = m.year;
     e.time.month = m.month;
     e.time.day = m.day;
     e.time.hour = static_cast<int8_t>(m.hour);
     e.time.minute = static_cast<int8_t>(m.minute);
+    e.time.second = static_cast<int8_t>(m.second);
+    // The modify fact is UTC, as RFC 3659 writes it.
+    e.time.utc = true;
   }
   e.linkTarget = m.linkTarget;
+  e.unique = m.unique;
+  e.perm = m.perm;
   return e;
 }
 
-void AddMachineEntry(const MlsdEntry& m) {
+void AddMachineEntry(const MlsdEntry& m, platform::LocalTimeCache& localTimes) {
   DirEntry e = RecordOf(m);
   switch (m.type) {
     case MlsdType::CurrentDir:
+      listingState.currentDirUnique.assign(m.unique);
+      return;
     case MlsdType::ParentDir:
       return;
     case MlsdType::Directory:
@@ -53,19 +60,13 @@ void AddMachineEntry(const MlsdEntry& m) {
     AddRemoteFile(e, nullptr, 0);
     return;
   }
-  int64_t seconds = 0;
-  if (m.month != 0) {
-    std::tm utc{};
-    utc.tm_year = m.year - 1900;
-    utc.tm_mon = m.month - 1;
-    utc.tm_mday = m.day;
-    utc.tm_hour = m.hour;
-    utc.tm_min = m.minute;
-    utc.tm_sec = m.second;
-    seconds = static_cast<int64_t>(::timegm(&utc));
-  }
-  const std::string info = DateSizeInfo(m.month != 0 ? &seconds : nullptr, m.sizeKnown ? &m.size : nullptr);
-  AddRemoteFile(e, info.c_str(), info.size());
+  // Shown in local time, as the local pane shows its files.
+  platform::CivilTime local;
+  if (m.month != 0)
+    local = localTimes.convert(platform::UtcSeconds({m.year, m.month, m.day, m.hour, m.minute, m.second}));
+  char info[kDateSizeInfoSize];
+  const std::size_t length = FormatDateSizeInfo(m.month != 0 ? &local : nullptr, m.sizeKnown ? &m.size : nullptr, info);
+  AddRemoteFile(e, info, length);
 }
 
 }  // namespace
@@ -74,6 +75,7 @@ void ReadMachineListing(ListingLineReader& reader) {
   char line[kListingLineSize];
   std::size_t length;
   unsigned skipped = 0;
+  platform::LocalTimeCache localTimes;
   while (reader.next(line, length)) {
     std::string_view text(line, length);
     // Type A has taken the CR of CR LF already; a server's stray one goes too.
@@ -85,7 +87,7 @@ void ReadMachineListing(ListingLineReader& reader) {
       ++skipped;
       continue;
     }
-    AddMachineEntry(m);
+    AddMachineEntry(m, localTimes);
   }
   if (skipped) LogPrintf("MLSD listing: %u malformed lines skipped", skipped);
 }

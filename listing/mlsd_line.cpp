@@ -16,6 +16,30 @@ bool StartsNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+enum class Fact : uint8_t { Type, Size, Modify, Perm, Unique, Other };
+
+// The facts kept, told apart by length and first letter before the whole
+// name is compared: a listing has five facts a line.
+Fact FactOf(std::string_view name) {
+  if (name.size() == 4) {
+    switch (Lower(name[0])) {
+      case 't':
+        return SameNoCase(name, "type") ? Fact::Type : Fact::Other;
+      case 's':
+        return SameNoCase(name, "size") ? Fact::Size : Fact::Other;
+      case 'p':
+        return SameNoCase(name, "perm") ? Fact::Perm : Fact::Other;
+      default:
+        return Fact::Other;
+    }
+  }
+  if (name.size() == 6) {
+    if (SameNoCase(name, "modify")) return Fact::Modify;
+    if (SameNoCase(name, "unique")) return Fact::Unique;
+  }
+  return Fact::Other;
+}
+
 bool ParseDecimal(std::string_view digits, uint64_t& value) {
   if (digits.empty()) return false;
   uint64_t v = 0;
@@ -72,6 +96,31 @@ void ParseType(std::string_view value, MlsdEntry& e) {
   }
 }
 
+// One fact; false when it makes the line no entry.
+bool TakeFact(std::string_view name, std::string_view value, MlsdEntry& entry) {
+  switch (FactOf(name)) {
+    case Fact::Type:
+      ParseType(value, entry);
+      break;
+    case Fact::Size:
+      if (!ParseDecimal(value, entry.size)) return false;
+      entry.sizeKnown = true;
+      break;
+    case Fact::Modify:
+      ParseModify(value, entry);
+      break;
+    case Fact::Perm:
+      entry.perm = value;
+      break;
+    case Fact::Unique:
+      entry.unique = value;
+      break;
+    case Fact::Other:
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
@@ -88,19 +137,7 @@ bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
     std::size_t eq = fact.find('=');
     if (eq == std::string_view::npos || eq == 0) return false;
     sawFact = true;
-    std::string_view name = fact.substr(0, eq), value = fact.substr(eq + 1);
-    if (SameNoCase(name, "type")) {
-      ParseType(value, entry);
-    } else if (SameNoCase(name, "size")) {
-      if (!ParseDecimal(value, entry.size)) return false;
-      entry.sizeKnown = true;
-    } else if (SameNoCase(name, "modify")) {
-      ParseModify(value, entry);
-    } else if (SameNoCase(name, "perm")) {
-      entry.perm = value;
-    } else if (SameNoCase(name, "unique")) {
-      entry.unique = value;
-    }
+    if (!TakeFact(fact.substr(0, eq), fact.substr(eq + 1), entry)) return false;
   }
   if (!sawFact) return false;
   entry.name = line.substr(blank + 1);

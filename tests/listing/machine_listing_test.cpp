@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/message_log.h"
 #include "listing/listing_parser.h"
 #include "tests/listing/listing_fixture.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -23,30 +23,13 @@ using Lines = std::vector<std::string>;
 
 class MachineListingTest : public ListingTest {
  protected:
-  void SetUp() override {
-    ListingTest::SetUp();
-    // The display converts UTC to local time: fix the zone.
-    const char* zone = std::getenv("TZ");
-    savedZone_ = zone ? zone : "";
-    hadZone_ = zone != nullptr;
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-  }
-  void TearDown() override {
-    if (hadZone_)
-      ::setenv("TZ", savedZone_.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-    ListingTest::TearDown();
-  }
+  // The display converts UTC to local time: fix the zone.
+  ScopedTimeZone zone{"UTC"};
   void parse(const std::string& text) {
     const std::string path = dir + "/mlsd.txt";
     std::ofstream(path, std::ios::binary) << text;
     ParseMachineListing(path.c_str());
   }
-  std::string savedZone_;
-  bool hadZone_ = false;
   static Lines names(const ListBox& list) {
     Lines out;
     for (int i = 0; i < list.count(); ++i) out.push_back(ListEntryName(list, i));
@@ -86,7 +69,7 @@ TEST_F(MachineListingTest, DirectoriesFilesAndLinksGoWhereTheListingRulesPutThem
   EXPECT_EQ(readme->kind, EntryKind::File);
   EXPECT_TRUE(readme->sizeKnown);
   EXPECT_EQ(readme->size, 1234u);
-  EXPECT_EQ(readme->time, (EntryTime{2026, 12, 20, 10, 15}));
+  EXPECT_EQ(readme->time, (EntryTime{2026, 12, 20, 10, 15, 30, true}));
   std::optional<DirEntry> bin = dirs.entry(1);
   ASSERT_TRUE(bin);
   EXPECT_EQ(bin->kind, EntryKind::Link);
@@ -104,6 +87,73 @@ TEST_F(MachineListingTest, LongDirShowsDateAndSizeInTheLocalPanesColumns) {
                                     "no-size     \t| 991231 2359",
                                     "a-name-longer-than-twelve\t| 261220 1015       42"}));
   EXPECT_EQ(names(files)[0], "readme.txt");
+}
+
+TEST_F(MachineListingTest, TheRecordsKeepTheUniqueAndPermFactsAndTheTimeToTheSecondInUtc) {
+  struct Row {
+    const char* line;
+    bool directory;
+    const char* unique;
+    const char* perm;
+    EntryTime time;
+  } rows[] = {
+      {"type=dir;modify=20261220101530;perm=flcdmpe;unique=801g2; docs", true, "801g2", "flcdmpe",
+       {2026, 12, 20, 10, 15, 30, true}},
+      // The fraction of a second is dropped; a leap second is kept.
+      {"type=file;size=3;modify=20161231235960.123;perm=adfrw;unique=FD00U1A; leap", false, "FD00U1A", "adfrw",
+       {2016, 12, 31, 23, 59, 60, true}},
+      // Facts in any order and case; values exactly as written.
+      {"Unique=x1.y2;PERM=r;Modify=19700101000000;Type=file; epoch", false, "x1.y2", "r",
+       {1970, 1, 1, 0, 0, 0, true}},
+      // No facts but the type: nothing kept, the time unknown (and not UTC).
+      {"type=file; bare", false, "", "", {}},
+      // An empty perm fact is a file that grants nothing: kept as empty.
+      {"type=file;perm=;unique=u9; locked", false, "u9", "", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    parse(std::string(row.line) + "\r\n");
+    const ListBox& list = row.directory ? dirs : files;
+    std::optional<DirEntry> e = list.entry(list.count() - 1);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->unique, row.unique);
+    EXPECT_EQ(e->perm, row.perm);
+    EXPECT_EQ(e->time, row.time);
+  }
+
+  // The listing's own directory is no entry, but its unique fact is kept
+  // with the listing, and goes with the next one.
+  parse(kListing);
+  EXPECT_EQ(listingState.currentDirUnique, "");
+  parse("type=cdir;unique=801g1; /pub\r\ntype=file;size=1; a\r\n");
+  EXPECT_EQ(listingState.currentDirUnique, "801g1");
+  EXPECT_THAT(names(dirs), Not(Contains("/pub")));
+  const std::string list = dir + "/list.txt";
+  std::ofstream(list) << "-rw-r--r-- 1 u g 1 Dec 20 10:15 a\r\n";
+  ParseListing(list.c_str());
+  EXPECT_EQ(listingState.currentDirUnique, "");
+}
+
+TEST_F(MachineListingTest, TimesAreShownInTheLocalZoneWithItsSummerTime) {
+  settings.LONGDIR = 1;
+  zone.set(kCentralEurope);
+  parse(
+      "type=file;size=1;modify=20261220101530; winter\n"
+      "type=file;size=1;modify=20260701101530; summer\n"
+      "type=file;size=1;modify=20261231233000; new-year\n"
+      // Summer time begins at 01:00 UTC that day: half an hour before and after.
+      "type=file;size=1;modify=20260329003000; before\n"
+      "type=file;size=1;modify=20260329013000; after\n");
+  EXPECT_EQ(files.entries(), (Lines{"winter      \t| 261220 1115        1", "summer      \t| 260701 1215        1",
+                                    "new-year    \t| 270101 0030        1", "before      \t| 260329 0130        1",
+                                    "after       \t| 260329 0330        1"}));
+  // The record keeps the server's UTC time as it was.
+  EXPECT_EQ(files.entry(2)->time, (EntryTime{2026, 12, 31, 23, 30, 0, true}));
+
+  // A zone changed between two listings is the next listing's.
+  zone.set(kUsEastern);
+  parse("type=file;size=1;modify=20260101030000; west\n");
+  EXPECT_EQ(files.text(0), "west        \t| 251231 2200        1");
 }
 
 TEST_F(MachineListingTest, MalformedLinesAreSkippedAndCounted) {
