@@ -41,9 +41,16 @@ class RemoteWalker {
   explicit RemoteWalker(RemoteTree& tree) : tree_(tree) {}
 
   // False when the walk cannot go on: a listing failed, the way back up was
-  // refused, the user cancelled, or the tree passed its bounds.
+  // refused, the user cancelled, or the tree passed its bounds. `unique` is
+  // the directory's unique fact in its parent's listing ("" when none).
   bool walk(const std::string& name, const std::string& parentPath, const std::string& logicalPath,
-            unsigned depth) {
+            unsigned depth, const std::string& unique = {}) {
+    // A directory the server names as one seen already (another name of it,
+    // a link listed as a directory) is left without even a CWD.
+    if (!unique.empty() && seenUnique_.count(unique)) {
+      LogPrintf("%s seen before, not entered again", logicalPath.c_str());
+      return true;
+    }
     if (ChangeRemoteDir(control.controlSocket, name) != 2) {
       if (depth == 0 || Cancelled() || !control.connected) return false;
       LogPrintf("can't enter %s, left out", logicalPath.c_str());
@@ -59,13 +66,22 @@ class RemoteWalker {
     std::string path = listingState.currentRemoteDir;
     if (path == kUnknownRemoteDir || path.size() >= kMaxRemoteDir) path.clear();
     const std::string& key = path.empty() ? logicalPath : path;
-    if (!seen_.insert(key).second) {
+    // Its unique facts: the parent's entry's and the listing's own (cdir).
+    std::vector<std::string> uniques;
+    for (const std::string& u : {unique, listingState.currentDirUnique})
+      if (!u.empty() && (uniques.empty() || uniques.front() != u)) uniques.push_back(u);
+    bool seen = seen_.count(key) != 0;
+    for (const std::string& u : uniques) seen = seen || seenUnique_.count(u) != 0;
+    if (seen) {
       LogPrintf("%s seen before, not entered again", key.c_str());
       return goBack(parentPath);
     }
+    seen_.insert(key);
+    seenUnique_.insert(uniques.begin(), uniques.end());
     // The lists are the remote pane's: what they hold now is taken before a
     // subdirectory's listing replaces it.
-    std::vector<std::string> files, directories;
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> directories;  // name, unique
     for (int i = 0; i < remotePane.fileList.count(); ++i) {
       if (!isLink(remotePane.fileList, i, logicalPath)) files.push_back(ListEntryName(remotePane.fileList, i));
     }
@@ -73,7 +89,7 @@ class RemoteWalker {
       if (isLink(remotePane.dirList, i, logicalPath)) continue;
       std::string entry = ListEntryName(remotePane.dirList, i);
       if (UsableDirectoryName(entry))
-        directories.push_back(entry);
+        directories.emplace_back(entry, UniqueOf(remotePane.dirList, i));
       else if (entry != kParentDir && entry != ".")
         LogPrintf("%s/%s is no name of a directory here, left out", logicalPath.c_str(), entry.c_str());
     }
@@ -83,14 +99,14 @@ class RemoteWalker {
       tree_.steps.push_back({TreeStepKind::File, std::move(file), {}});
       ++tree_.files;
     }
-    for (const std::string& directory : directories) {
+    for (const auto& [directory, directoryUnique] : directories) {
       const std::string childPath = logicalPath + "/" + directory;
       if (depth + 1 >= platform::kMaxTreeDepth) {
         LogPrintf("%s is deeper than %u levels, not entered", childPath.c_str(), platform::kMaxTreeDepth);
         continue;
       }
       if (++entries_ > platform::kMaxTreeEntries) return tooLarge();
-      if (!walk(directory, path, childPath, depth + 1)) return false;
+      if (!walk(directory, path, childPath, depth + 1, directoryUnique)) return false;
     }
     tree_.steps.push_back({TreeStepKind::Leave, {}, {}});
     return goBack(parentPath);
@@ -105,6 +121,10 @@ class RemoteWalker {
     LogPrintf("%s/%s is a link, left out", logicalPath.c_str(), std::string(entry->name).c_str());
     return true;
   }
+  static std::string UniqueOf(const ListBox& list, int index) {
+    std::optional<DirEntry> entry = list.entry(index);
+    return entry ? std::string(entry->unique) : std::string();
+  }
   // Up by the parent's path where PWD gave it: CDUP after a link would lead
   // to the link target's parent on some servers.
   bool goBack(const std::string& parentPath) {
@@ -116,7 +136,8 @@ class RemoteWalker {
   }
 
   RemoteTree& tree_;
-  std::set<std::string> seen_;
+  std::set<std::string> seen_;        // paths, or the names that led there
+  std::set<std::string> seenUnique_;  // MLSD unique facts
   unsigned entries_ = 0;
 };
 

@@ -264,9 +264,10 @@ class HostileTreeTest : public TransferWireTest {
     fs::current_path(home);
     TransferWireTest::TearDown();
   }
-  static std::vector<Step> Listing(const std::string& pwd, const std::string& lines) {
+  static std::vector<Step> Listing(const std::string& pwd, const std::string& lines,
+                                   const std::string& command = "LIST") {
     return {on("PWD", "257 \"" + pwd + "\"\r\n"), Step{"PASV", {pasv()}},
-            Step{"LIST", {reply("150 ok\r\n"), dataSend(lines), dataClose(), reply("226 ok\r\n")}}};
+            Step{command, {reply("150 ok\r\n"), dataSend(lines), dataClose(), reply("226 ok\r\n")}}};
   }
   fs::path home;
 };
@@ -286,6 +287,37 @@ TEST_F(HostileTreeTest, ADirectoryThatHoldsItselfIsNotEnteredAgain) {
   EXPECT_EQ(ReceiveRemoteTree("loop", "loop"), 2);
   EXPECT_TRUE(LogHas("/loop seen before, not entered again"));
   EXPECT_EQ(Contents(fs::path(dir) / "loop"), Digests({{"f.txt", "x"}}));
+  EndServer();
+}
+
+TEST_F(HostileTreeTest, ADirectoryAnMlsdListingNamesTwiceByItsUniqueFactIsReceivedOnce) {
+  serverCaps.mlst = Feature::Yes;
+  // "again" is "a" by another name, "up" and "a/back" are the tree itself;
+  // each has a path of its own, so only the unique facts tell.
+  const std::string root =
+      "type=cdir;unique=U0; /t\r\n"
+      "type=dir;unique=U1; a\r\n"
+      "type=dir;unique=U1; again\r\n"
+      "type=dir;unique=U0; up\r\n"
+      "type=file;size=1;unique=U2; r.txt\r\n";
+  const std::string a =
+      "type=cdir;unique=U1; /t/a\r\n"
+      "type=dir;unique=U0; back\r\n"
+      "type=file;size=1;unique=U3; f.txt\r\n";
+  auto retr = [](const std::string& name) {
+    return Step{"RETR " + name, {reply("150 ok\r\n"), dataSend("x"), dataClose(), reply("226 ok\r\n")}};
+  };
+  Serve(Join({{on("PWD", "257 \"/\"\r\n"), on("CWD t", "250 ok\r\n")},
+              Listing("/t", root, "MLSD"),
+              {on("CWD a", "250 ok\r\n")},
+              Listing("/t/a", a, "MLSD"),
+              {on("CWD /t", "250 ok\r\n"), on("CWD /", "250 ok\r\n"), on("CWD /t", "250 ok\r\n"),
+               on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}}, retr("r.txt"), on("CWD /t/a", "250 ok\r\n"),
+               Step{"PASV", {pasv()}}, retr("f.txt"), on("CWD /", "250 ok\r\n")}}));
+  EXPECT_EQ(ReceiveRemoteTree("t", "t"), 2);
+  for (const char* path : {"t/again", "t/up", "t/a/back"})
+    EXPECT_TRUE(LogHas(std::string(path) + " seen before, not entered again")) << path;
+  EXPECT_EQ(Contents(fs::path(dir) / "t"), Digests({{"r.txt", "x"}, {"a/", ""}, {"a/f.txt", "x"}}));
   EndServer();
 }
 
