@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   std::printf("parse, LONGDIR 1      %.1f ms  ratio %.2f\n", bestLong * 1000, bestLong / bestRead);
   std::printf("MLSD entries          %d directories, %d files\n", machineDirs, machineFiles);
   std::printf("MLSD, LONGDIR 0       %.1f ms  of the LIST parse %.2f\n", bestMachine * 1000, bestMachine / bestParse);
-  std::printf("MLSD, LONGDIR 1       %.1f ms  of the LIST parse %.2f\n", bestMachineLong * 1000,
+  std::printf("MLSD, LONGDIR 1       %.1f ms  of the LIST parse %.2f  (goal <= 1.0)\n", bestMachineLong * 1000,
               bestMachineLong / bestLong);
   std::printf("best of %d rounds; lists: the remote pane's (directories sorted, files unsorted)\n", kRounds);
   return 0;

@@ -76,12 +76,12 @@ void ReadMachineListing(ListingLineReader& reader) {
   std::size_t length;
   unsigned skipped = 0;
   platform::LocalTimeCache localTimes;
+  MlsdEntry m;  // each line's parse sets every field
   while (reader.next(line, length)) {
     std::string_view text(line, length);
     // Type A has taken the CR of CR LF already; a server's stray one goes too.
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text.empty()) continue;
-    MlsdEntry m;
     // A cut line would give a cut name, which names another file or none.
     if (!reader.lastLineWhole() || !ParseMlsdLine(text, m)) {
       ++skipped;

@@ -45,9 +45,8 @@ bool ParseDecimal(std::string_view digits, uint64_t& value) {
   uint64_t v = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return false;
-    unsigned d = static_cast<unsigned>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return false;
-    v = v * 10 + d;
+    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<unsigned>(c - '0'), &v))
+      return false;
   }
   value = v;
   return true;
@@ -123,8 +122,19 @@ bool TakeFact(std::string_view name, std::string_view value, MlsdEntry& entry) {
 
 }  // namespace
 
+// Every field as a fresh entry has it, one by one: a whole-record copy is
+// a block fill that costs more than the line's parse.
+void Clear(MlsdEntry& e) {
+  e.type = MlsdType::File;
+  e.typeGiven = e.sizeKnown = false;
+  e.size = 0;
+  e.year = 0;
+  e.month = e.day = e.hour = e.minute = e.second = 0;
+  e.perm = e.unique = e.linkTarget = e.name = {};
+}
+
 bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
-  entry = MlsdEntry{};
+  Clear(entry);
   std::size_t blank = line.find(' ');
   if (blank == std::string_view::npos || blank == 0 || blank + 1 >= line.size()) return false;
   std::string_view facts = line.substr(0, blank);
