@@ -82,10 +82,13 @@ TEST_F(MachineListingTest, LongDirShowsDateAndSizeInTheLocalPanesColumns) {
       "type=file;size=1234;modify=20261220101530; readme.txt\n"
       "type=file;size=5; no-time\n"
       "type=file;modify=19991231235959; no-size\n"
-      "type=file;size=42;modify=20261220101530; a-name-longer-than-twelve\n");
+      "type=file;size=42;modify=20261220101530; a-name-longer-than-twelve\n"
+      // Two digits of the year before 1900 too, and a size past eight places.
+      "type=file;size=123456789012;modify=18500102030405; old\n");
   EXPECT_EQ(files.entries(), (Lines{"readme.txt  \t| 261220 1015     1234", "no-time     \t|                    5",
                                     "no-size     \t| 991231 2359",
-                                    "a-name-longer-than-twelve\t| 261220 1015       42"}));
+                                    "a-name-longer-than-twelve\t| 261220 1015       42",
+                                    "old         \t| 500102 0304 123456789012"}));
   EXPECT_EQ(names(files)[0], "readme.txt");
 }
 
