@@ -15,7 +15,7 @@ for tool in lftp /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "batch_bench: $tool is missing (Debian packages: lftp, python3)" >&2; exit 2; }
 done
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" batch_driver >/dev/null
+ninja -j "${FERRIX_BENCH_JOBS:-4}" -C "$build" batch_driver >/dev/null
 
 work=$(mktemp -d)
 server=""

@@ -13,6 +13,8 @@
 #   bench/resume_bench.sh [ROUNDS]      (default 5)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_common.sh
+. "$src/bench/bench_common.sh"
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
 rounds=${1:-5}
 size_mb=${FERRIX_BENCH_MB:-1024}  # a smaller size only for trying the script out
@@ -23,13 +25,10 @@ done
 
 echo "Building Ferrix in Release ($build) ..."
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" ferrix >/dev/null
+ninja -j "${FERRIX_BENCH_JOBS:-4}" -C "$build" ferrix >/dev/null
 ferrix="$build/app/ferrix"
 
-base=/tmp
-avail_kb=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')
-[ -n "$avail_kb" ] && [ "$avail_kb" -gt $((4 * size_mb * 1024)) ] && base=/dev/shm
-work=$(mktemp -d "$base/ferrix-resume-bench-XXXXXX")
+work=$(scratch_dir ferrix-resume-bench "$size_mb")
 server_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then
