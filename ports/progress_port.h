@@ -20,7 +20,8 @@ class ProgressPort {
   // window when `where` is all zero. It does not take the focus from another
   // application's window.
   virtual void openDialog(int direction, const DialogRect& where) = 0;
-  // Destroys the dialog without calling back into the engine.
+  // Ends the dialog's transfer without calling back into the engine (the
+  // window may stay a moment for the next file of a batch).
   virtual void closeDialog() = 0;
   virtual bool isOpen() const = 0;
   // Where the dialog is now (read when it closes).

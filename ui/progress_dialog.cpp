@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -89,6 +90,12 @@ ProgressDialog::ProgressDialog(QWidget* owner)
   connect(button_, &QPushButton::clicked, this, [this] { closeBy(kAbortDialogButton); });
 }
 
+void ProgressDialog::clear() {
+  info_->setText(QStringLiteral("Transfering information"));
+  count_->clear();
+  bar_->setBarShown(false);
+}
+
 void ProgressDialog::accept() { closeBy(1); }
 void ProgressDialog::reject() { closeBy(kAbortDialogButton); }
 
@@ -99,15 +106,22 @@ void ProgressDialog::closeEvent(QCloseEvent* event) {
 
 void ProgressDialog::closeBy(int button) {
   QPointer<ProgressDialog> self(this);
+  const bool known = transferProgress.transferDialog;
   TransferDialogClosing(button);
+  // Closed between two files of a batch, while it waits for the next one:
+  // that cancels the batch all the same.
+  if (!known) CancelTransfer();
   // A dialog the engine did not know of still goes away.
-  if (self && self->isVisible()) {
-    hide();
-    deleteLater();
-  }
+  if (self && self->isVisible()) hide();
 }
 
-QtProgressView::QtProgressView(QWidget* owner) : owner_(owner) {}
+QtProgressView::QtProgressView(QWidget* owner) : owner_(owner) {
+  lingering_.setSingleShot(true);
+  lingering_.setInterval(kLingerMs);
+  QObject::connect(&lingering_, &QTimer::timeout, &lingering_, [this] {
+    if (!open_ && dialog_) dialog_->hide();
+  });
+}
 
 QtProgressView::~QtProgressView() {
   if (&progressPort() == this) InstallProgressPort(nullptr);
@@ -115,9 +129,13 @@ QtProgressView::~QtProgressView() {
 }
 
 void QtProgressView::openDialog(int direction, const DialogRect& where) {
-  closeDialog();
-  auto* dialog = new ProgressDialog(owner_);
-  dialog_ = dialog;
+  lingering_.stop();
+  if (!dialog_) dialog_ = new ProgressDialog(owner_);
+  ProgressDialog* dialog = dialog_;
+  dialog->clear();
+  open_ = true;
+  // Still up from the file before: the batch goes on in the same window.
+  if (dialog->isVisible()) return;
   QPoint place(where.left, where.top);
   const bool centre = where.isZero() || !onSomeScreen(place);
   if (!centre) dialog->move(place);
@@ -133,15 +151,11 @@ void QtProgressView::openDialog(int direction, const DialogRect& where) {
 }
 
 void QtProgressView::closeDialog() {
-  ProgressDialog* dialog = dialog_;
-  dialog_ = nullptr;
-  if (!dialog) return;
-  dialog->hide();
-  // Deferred: this may run inside the dialog's own event handler.
-  dialog->deleteLater();
+  open_ = false;
+  if (dialog_ && dialog_->isVisible()) lingering_.start();
 }
 
-bool QtProgressView::isOpen() const { return dialog_ && dialog_->isVisible(); }
+bool QtProgressView::isOpen() const { return open_ && dialog_ && dialog_->isVisible(); }
 
 DialogRect QtProgressView::dialogRect() const {
   if (!dialog_) return {};
@@ -151,21 +165,21 @@ DialogRect QtProgressView::dialogRect() const {
 }
 
 void QtProgressView::setInfoText(std::string_view text) {
-  if (dialog_)
+  if (open_ && dialog_)
     dialog_->info()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void QtProgressView::setByteCount(std::string_view text) {
-  if (dialog_)
+  if (open_ && dialog_)
     dialog_->count()->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void QtProgressView::setBarShown(bool shown) {
-  if (dialog_) dialog_->bar()->setBarShown(shown);
+  if (open_ && dialog_) dialog_->bar()->setBarShown(shown);
 }
 
 void QtProgressView::setBar(uint16_t percent, std::string_view text) {
-  if (dialog_)
+  if (open_ && dialog_)
     dialog_->bar()->setProgress(
         percent, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "transfer/transfer_progress.h"
@@ -49,6 +50,8 @@ class ProgressDialog : public DialogBase {
   // ends here and cancels the transfer; the engine then closes the dialog.
   void accept() override;
   void reject() override;
+  // Back to the template's texts, for the next transfer.
+  void clear();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -82,9 +85,21 @@ class QtProgressView : public ProgressPort {
   // dialog is the only display.
   void setProgressField(int, std::string_view) override {}
 
-  ProgressDialog* dialog() const { return dialog_; }
+  // The dialog while it is open, else nullptr.
+  ProgressDialog* dialog() const { return open_ ? dialog_.data() : nullptr; }
+  // Closed, the window stays this long for the next file of a batch, so a
+  // tree of small files shows one steady window rather than one a file.
+  static constexpr int kLingerMs = 250;
+  // The window on the screen: open, or lingering after its transfer.
+  bool windowShown() const { return dialog_ && dialog_->isVisible(); }
 
  private:
   QPointer<QWidget> owner_;
+  // One dialog serves every transfer, hidden in between: a batch of a
+  // thousand files would otherwise make a thousand windows, whose deferred
+  // deletions wait for the batch to end while each of them slows every
+  // cursor change and event delivery.
   QPointer<ProgressDialog> dialog_;
+  bool open_ = false;
+  QTimer lingering_;
 };

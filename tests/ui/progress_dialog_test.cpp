@@ -121,6 +121,45 @@ TEST_F(ProgressDialogTest, OpensCentredThenWhereItWasClosed) {
   EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(150, 120));
 }
 
+// A batch opens the dialog once a file: the same window serves them all and
+// stays on the screen from one file to the next, started afresh for each.
+TEST_F(ProgressDialogTest, ABatchShowsOneSteadyWindowStartedAfreshForEachFile) {
+  ProgressDialog* first = open();
+  UpdateTransferProgress(61728);
+  CloseTransferDialog();
+  const qsizetype windows = QApplication::topLevelWidgets().size();
+  infoText = "125 Data connection already open. Transfer starting.";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(view.windowShown()) << i;
+    EXPECT_EQ(open(), first);
+    CloseTransferDialog();
+  }
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+  ProgressDialog* again = open();
+  EXPECT_EQ(child<QLabel>("831")->text(), QString::fromLatin1(infoText.c_str()));
+  EXPECT_EQ(child<QLabel>("104")->text(), "");
+  EXPECT_FALSE(child<ProgressBarStatic>("116")->barShown());
+  EXPECT_TRUE(again->isVisible());
+  CloseTransferDialog();
+  EXPECT_EQ(view.dialog(), nullptr);
+  EXPECT_FALSE(view.isOpen());
+  // Without a next file it goes.
+  QTest::qWait(QtProgressView::kLingerMs + 200);
+  EXPECT_FALSE(view.windowShown());
+}
+
+// Between two files the window still waits for the next one: its button
+// then cancels the batch as it would during a file.
+TEST_F(ProgressDialogTest, ItsButtonBetweenTwoFilesCancelsTheBatch) {
+  ProgressDialog* dialog = open();
+  CloseTransferDialog();
+  ASSERT_TRUE(view.windowShown());
+  QTest::mouseClick(dialog->button(), Qt::LeftButton);
+  EXPECT_EQ(control.cancelFlag, 1);
+  EXPECT_TRUE(transferProgress.batchCancelled);
+  EXPECT_FALSE(view.windowShown());
+}
+
 TEST_F(ProgressDialogTest, ClosingItAnyWayCancels) {
   const std::pair<const char*, std::function<void(ProgressDialog*)>> ways[] = {
       {"button", [](ProgressDialog* d) { QTest::mouseClick(d->button(), Qt::LeftButton); }},
@@ -134,7 +173,8 @@ TEST_F(ProgressDialogTest, ClosingItAnyWayCancels) {
     closeIt(dialog);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(control.cancelFlag, 1) << name;
-    EXPECT_TRUE(dialog.isNull()) << name;
+    ASSERT_FALSE(dialog.isNull()) << name;
+    EXPECT_FALSE(dialog->isVisible()) << name;
     EXPECT_FALSE(transferProgress.transferDialog) << name;
     EXPECT_EQ(view.dialog(), nullptr) << name;
   }
