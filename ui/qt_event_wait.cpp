@@ -44,27 +44,35 @@ void QtBlockingWait::waitForEvents() {
 QtTimerService::QtTimerService() = default;
 QtTimerService::~QtTimerService() = default;
 
+// Each id keeps its one QTimer, stopped and started again: the reply timer is
+// set and killed around every exchange, and a timer deleted later would wait
+// for the outermost event loop, which a long batch never returns to.
 void QtTimerService::setTimer(int id, uint32_t periodMs, std::function<void()> onTick) {
-  auto timer = std::make_unique<QTimer>();
+  std::unique_ptr<QTimer>& timer = timers_[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    timer->setTimerType(Qt::CoarseTimer);
+  }
+  timer->stop();
+  // A tick that sets its own timer again is still running: Qt keeps the slot
+  // alive until it returns.
+  QObject::disconnect(timer.get(), &QTimer::timeout, nullptr, nullptr);
   timer->setInterval(static_cast<int>(periodMs));
-  timer->setTimerType(Qt::CoarseTimer);
   QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onTick));
   timer->start();
-  killTimer(id);
-  timers_[id] = std::move(timer);
 }
 
 void QtTimerService::killTimer(int id) {
   auto it = timers_.find(id);
   if (it == timers_.end()) return;
-  // The tick that kills or restarts its own timer is still running inside it.
-  QTimer* old = it->second.release();
-  old->stop();
-  old->deleteLater();
-  timers_.erase(it);
+  it->second->stop();
+  QObject::disconnect(it->second.get(), &QTimer::timeout, nullptr, nullptr);
 }
 
-bool QtTimerService::isRunning(int id) const { return timers_.count(id) != 0; }
+bool QtTimerService::isRunning(int id) const {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second->isActive();
+}
 
 uint32_t QtTimerService::tickCount() const {
   using namespace std::chrono;

@@ -65,6 +65,38 @@ TEST_F(QtBlockingWaitTest, TimerFiresAndCancelEndsTheWaitingRecv) {
   timers.killTimer(20);
 }
 
+// The reply timer is set again and killed from inside its own tick.
+TEST_F(QtBlockingWaitTest, ATickMaySetItsOwnTimerAgainOrKillIt) {
+  Pair pair;
+  int first = 0, second = 0;
+  timers.setTimer(20, 5, [&] {
+    ++first;
+    timers.setTimer(20, 5, [&] {
+      ++second;
+      timers.killTimer(20);
+      EXPECT_FALSE(timers.isRunning(20));
+      WSACancelBlockingCall();
+    });
+    EXPECT_TRUE(timers.isRunning(20));
+  });
+  char c;
+  EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_FALSE(timers.isRunning(20));
+  // Killed, it stays quiet; set again, it ticks.
+  QTimer::singleShot(40, [] { WSACancelBlockingCall(); });
+  EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
+  EXPECT_EQ(second, 1);
+  timers.setTimer(20, 5, [&] {
+    ++second;
+    WSACancelBlockingCall();
+  });
+  EXPECT_EQ(recv(pair.a, &c, 1), SOCKET_ERROR);
+  EXPECT_EQ(second, 2);
+  timers.killTimer(20);
+}
+
 TEST_F(QtBlockingWaitTest, DataArrivingWakesTheWaitAndOtherEventsRun) {
   Pair pair;
   bool otherRan = false;
