@@ -260,23 +260,34 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   applyLayout();
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent* event) {
   if (layoutInProgress_) return;
+  // Most paints are a status line's or a list's new text: only what lies in
+  // the dirty region is drawn, so a batch's thousands of log lines do not
+  // lay out the captions and draw every bevel each time.
+  const QRegion& dirty = event->region();
+  auto dirtyAround = [&](const Corners& c) {
+    return dirty.intersects(QRect(QPoint(c.left - 1, c.top - 1), QPoint(c.right + 1, c.bottom + 1)));
+  };
   QPainter p(this);
   const QColor shadow = palette().color(QPalette::Dark);
   const QColor light = palette().color(QPalette::Light);
   p.setFont(SelectControlFont());
   if (layout_.paneFrames)
-    for (const Corners& frame : layout_.paneFrame) DrawBevel(p, frame, light, shadow, true);
+    for (const Corners& frame : layout_.paneFrame)
+      if (dirtyAround(frame)) DrawBevel(p, frame, light, shadow, true);
   p.setPen(palette().color(QPalette::WindowText));
   // A caption that would run into its pane's directory text (the alternate
   // layout puts them on one line) is drawn a point smaller, never over it.
   for (int i = 0; i < 2; ++i) {
     const CaptionLabel& label = layout_.labels[Index(i)];
+    QFont font = p.font();
+    const int height = QFontMetrics(font).height();
+    // The caption's band to the right edge: measuring the text costs more.
+    if (!dirty.intersects(QRect(label.x, label.y, width() - label.x, height))) continue;
     const QString text = QString::fromLatin1(label.text);
     const QRect dirText = control(i == 0 ? kLocalDirText : kRemoteDirText)->geometry();
-    QFont font = p.font();
-    const bool sameLine = dirText.left() > label.x && dirText.bottom() > label.y && dirText.top() < label.y + QFontMetrics(font).height();
+    const bool sameLine = dirText.left() > label.x && dirText.bottom() > label.y && dirText.top() < label.y + height;
     while (sameLine && font.pointSize() > 6 && label.x + QFontMetrics(font).horizontalAdvance(text) + 4 > dirText.left())
       font.setPointSize(font.pointSize() - 1);
     p.save();
@@ -286,9 +297,17 @@ void MainWindow::paintEvent(QPaintEvent*) {
   }
   for (int i : {kLocalDirListBox, kLocalFileListBox, kRemoteDirListBox, kRemoteFileListBox, kLocalDirText, kRemoteDirText}) {
     const QRect r = control(i)->geometry();
-    DrawBevel(p, Corners{r.left() - 1, r.top() - 1, r.right() + 1, r.bottom() + 1}, shadow, light, false);
+    const Corners around{r.left() - 1, r.top() - 1, r.right() + 1, r.bottom() + 1};
+    if (dirtyAround(around)) DrawBevel(p, around, shadow, light, false);
   }
-  DrawBevel(p, layout_.statusFrame, shadow, light, true);
+  if (dirtyAround(layout_.statusFrame)) DrawBevel(p, layout_.statusFrame, shadow, light, true);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Minimised (as a command-line transfer runs) nothing of the window is
+  // seen: its status lines' thousands of texts are drawn once it is back.
+  if (event->type() == QEvent::WindowStateChange) setUpdatesEnabled(!isMinimized());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
