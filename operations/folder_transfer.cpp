@@ -1,5 +1,6 @@
 #include "operations/folder_transfer.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -7,7 +8,9 @@
 #include "core/message_log.h"
 #include "ftp/control_connection.h"
 #include "ftp/remote_commands.h"
+#include "ftp/server_types.h"
 #include "listing/file_pane.h"
+#include "listing/listing_cache.h"
 #include "listing/listing_state.h"
 #include "listing/local_pane.h"
 #include "listing/remote_listing.h"
@@ -61,6 +64,10 @@ class RemoteWalker {
       LogPrintf("can't list %s", logicalPath.c_str());
       return false;
     }
+    // The server's commands are known from the first listing on: the rest
+    // of the tree's listings need not ask HELP again (the tree's scope
+    // gives the flag back).
+    serverCaps.serverCapsKnown = 1;
     // A path cut to the pane's length could be another directory's: such a
     // directory is known by the names that led to it.
     std::string path = listingState.currentRemoteDir;
@@ -154,13 +161,15 @@ void ReturnRemote(const std::string& origin, unsigned depth) {
 // The tree's batch: cancelled by the user once means the whole tree.
 class TreeScope {
  public:
-  TreeScope() : mask_(remotePane.mask), origin_(platform::CurrentDirectory()) {
+  TreeScope()
+      : mask_(remotePane.mask), origin_(platform::CurrentDirectory()), capsKnown_(serverCaps.serverCapsKnown) {
     transferProgress.batchCancelled = false;
     // A mask would hide subdirectories from LIST.
     remotePane.mask.clear();
   }
   ~TreeScope() {
     remotePane.mask = mask_;
+    serverCaps.serverCapsKnown = capsKnown_;
     platform::ChangeDirectory(origin_);
     transferProgress.batchCancelled = false;
   }
@@ -171,6 +180,7 @@ class TreeScope {
  private:
   std::string mask_;
   std::string origin_;
+  uint16_t capsKnown_;
 };
 
 // Where a step failed, for the result and the log.
@@ -207,6 +217,11 @@ int ReceiveRemoteTree(const std::string& directory, const std::string& localRoot
   unsigned number = 0, depth = 0;
   std::vector<std::string> localDirs;
   if (!tree.ok) result = Failed(0, "listing the tree of", directory);
+  // The walk went through the remote pane; while the files come it shows
+  // the directory the user chose the tree in again (from the cache: a
+  // command-line transfer, which never listed it, lists nothing more).
+  const std::vector<std::string> cached = ListingCacheDirectories();
+  if (tree.ok && std::find(cached.begin(), cached.end(), remoteOrigin) != cached.end()) FetchRemoteListing();
   // Every directory's path is known when PWD answered: then each is entered
   // by its path, otherwise by its name from its parent.
   bool byPath = true;
