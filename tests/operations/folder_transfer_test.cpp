@@ -24,6 +24,7 @@
 #include "ftp/server_types.h"
 #include "listing/file_pane.h"
 #include "core/session_profile.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/real_server_test.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/wire_test.h"
@@ -37,36 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ftptest;
 using platform::TreeStepKind;
-// Relative path -> size and checksum of the bytes ("" for a directory, whose path ends in "/").
-using Tree = std::map<std::string, std::string>;
-
-std::string Digest(const std::string& bytes) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return std::to_string(bytes.size()) + " bytes, " + std::to_string(h);
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Every file and directory under root, links as what they are not followed.
-Tree Contents(const fs::path& root) {
-  Tree tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = fs::relative(it->path(), root).string();
-    if (it->is_symlink())
-      tree[rel] = "link";
-    else if (it->is_directory())
-      tree[rel + "/"] = "";
-    else {
-      std::ifstream in(it->path(), std::ios::binary);
-      tree[rel] = Digest(std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-  }
-  return tree;
-}
+using Tree = FileTree;
 
 // The names a tree must carry whole: scripts, blanks, leading dashes, an
 // empty directory and an empty file.
@@ -85,11 +57,6 @@ const std::map<std::string, std::string> kFiles = {
     {"sub/deeper/-n deep.dat", patternBytes(7, 4096)},
 };
 
-Tree Digests(const std::map<std::string, std::string>& files) {
-  Tree tree;
-  for (const auto& [rel, bytes] : files) tree[rel] = rel.back() == '/' ? "" : Digest(bytes);
-  return tree;
-}
 const Tree kTree = Digests(kFiles);
 
 // A tree as it is received: each name in the safe local form a received
@@ -112,21 +79,11 @@ Tree Received(const Tree& tree) {
   return local;
 }
 
-void Make(const fs::path& root, const std::map<std::string, std::string>& tree) {
-  fs::create_directories(root);
-  for (const auto& [rel, bytes] : tree) {
-    if (rel.back() == '/')
-      fs::create_directories(root / rel);
-    else
-      Write(root / rel, bytes);
-  }
-}
-
 class LocalTreeTest : public EngineTest {};
 
 TEST_F(LocalTreeTest, LinksStayInsideTheTreeAndLoopsAreRefused) {
   const fs::path root = fs::path(dir) / "tree";
-  Make(root, {{"a.txt", "a"}, {"sub/b.txt", "b"}});
+  MakeTree(root, {{"a.txt", "a"}, {"sub/b.txt", "b"}});
   fs::create_directory_symlink("..", root / "sub/loop");          // back to the root
   fs::create_directory_symlink(".", root / "sub/self");           // itself
   fs::create_directory_symlink("/etc", root / "out");             // out of the tree
@@ -172,7 +129,7 @@ TEST_F(LocalTreeTest, AReceivedDirectoryIsMadeWithTheUmaskAndNeverTakenThroughAL
   EXPECT_TRUE(platform::MakeTreeDirectory(dir + "/made"));  // there already: taken
   fs::create_directory_symlink("/tmp", dir + "/link");
   EXPECT_FALSE(platform::MakeTreeDirectory(dir + "/link"));
-  Write(dir + "/file", "x");
+  WriteFile(dir + "/file", "x");
   EXPECT_FALSE(platform::MakeTreeDirectory(dir + "/file"));
 }
 
@@ -199,7 +156,7 @@ class RealServerTree : public RealServerTest, public ::testing::WithParamInterfa
 
 TEST_P(RealServerTree, ATreeSentAndReceivedBackIsTheSameNameForNameAndByteForByte) {
   const fs::path source = fs::path(dir) / "source";
-  Make(source, kFiles);
+  MakeTree(source, kFiles);
   fs::create_directory_symlink("..", source / "sub/loop");  // refused, as is its loop
 
   ASSERT_EQ(SendLocalTree(source.string(), "up"), 2) << server->log();
@@ -218,7 +175,7 @@ TEST_P(RealServerTree, ATreeSentAndReceivedBackIsTheSameNameForNameAndByteForByt
 }
 
 TEST_P(RealServerTree, AFileThatFailsEndsTheTreeAndKeepsTheFilesBeforeIt) {
-  Make(fs::path(server->root()) / "t", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+  MakeTree(fs::path(server->root()) / "t", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
   ASSERT_EQ(::chmod((fs::path(server->root()) / "t/b.txt").c_str(), 0), 0);
   if (::geteuid() == 0 && GetParam() == RealFtpServer::Kind::Pyftpdlib) GTEST_SKIP() << "root reads any file";
   EXPECT_NE(ReceiveRemoteTree("t", "t"), 2);
@@ -228,7 +185,7 @@ TEST_P(RealServerTree, AFileThatFailsEndsTheTreeAndKeepsTheFilesBeforeIt) {
 
 TEST_P(RealServerTree, TheCommandLineReceivesATreeWithRecursiveAndSendsOneBack) {
   const std::map<std::string, std::string> files = {{"a.txt", "a\n"}, {"empty/", ""}, {"sub/", ""}, {"sub/b.bin", "b"}};
-  Make(fs::path(server->root()) / "pub", files);
+  MakeTree(fs::path(server->root()) / "pub", files);
   FtpCommand(control.controlSocket, "QUIT");
   control.controlSocket = CloseSocketLogged(control.controlSocket);
   control.connected = 0;

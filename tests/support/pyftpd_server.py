@@ -2,6 +2,7 @@
 """A pyftpdlib server for the wire tests, on 127.0.0.1.
 
 Usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous] [--port=PORT] [--tls=CERT_AND_KEY_PEM]
+                        [--rate=BYTES_PER_SECOND]
 The password comes in the environment (FERRIX_FTP_PASSWORD), not on the
 command line where every process could read it.
 
@@ -54,6 +55,14 @@ def main():
         handler.certfile = tls[0]
         handler.tls_control_required = True
         handler.tls_data_required = True
+    rate = [int(a[7:]) for a in sys.argv[1:] if a.startswith("--rate=")]
+    if rate:
+        # Slow data, so a test can act while a transfer is under way. After
+        # two bursts of the rate a connection sleeps about two seconds.
+        from pyftpdlib.handlers import ThrottledDTPHandler
+        ThrottledDTPHandler.read_limit = rate[0]
+        ThrottledDTPHandler.write_limit = rate[0]
+        handler.dtp_handler = ThrottledDTPHandler
     handler.authorizer = authorizer
     handler.passive_ports = range(int(pasv_min), int(pasv_max) + 1)
     # Tests log on with wrong passwords on purpose; no need to wait 3 s each time.

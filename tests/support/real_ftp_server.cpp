@@ -506,6 +506,7 @@ RealFtpServer::StartResult RealFtpServer::startPyftpdlib() {
   if (options_.anonymous) args.push_back("--anonymous");
   if (port_ != 0) args.push_back("--port=" + std::to_string(port_));
   if (!options_.tlsCertificate.empty()) args.push_back("--tls=" + options_.tlsCertificate);
+  if (options_.bytesPerSecond != 0) args.push_back("--rate=" + std::to_string(options_.bytesPerSecond));
   std::string spawnError;
   pid_ = Spawn(args, {"FERRIX_FTP_PASSWORD=" + password_, "PYTHONDONTWRITEBYTECODE=1"}, {-1, pipeFds[1], logFd},
                &spawnError);

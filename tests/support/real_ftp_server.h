@@ -49,6 +49,10 @@ class RealFtpServer {
     // (vsftpd only).
     std::string tlsCertificate;
     bool implicitTls = false;
+    // pyftpdlib only: data connections throttled to about this many bytes a
+    // second (0: as fast as they go). Two bursts of it go at once, then the
+    // connection sleeps for about two seconds.
+    unsigned bytesPerSecond = 0;
   };
 
   explicit RealFtpServer(Kind kind);

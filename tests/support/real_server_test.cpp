@@ -5,10 +5,9 @@
 #include "ftp/control_connection.h"
 #include "core/session_profile.h"
 
-bool RealServerTest::StartServer(ftptest::RealFtpServer::Kind kind) {
-  ftptest::RealFtpServer::Options options;
+bool RealServerTest::StartServer(ftptest::RealFtpServer::Kind kind, ftptest::RealFtpServer::Options options) {
   // A refused logon is answered at once, not after vsftpd's pause.
-  options.vsftpdConfig = {"delay_failed_login=0"};
+  options.vsftpdConfig.push_back("delay_failed_login=0");
   server = std::make_unique<ftptest::RealFtpServer>(kind, options);
   [this] { FTPTEST_START_OR_SKIP(*server); }();
   if (IsSkipped() || HasFatalFailure()) return false;

@@ -14,7 +14,7 @@ class RealServerTest : public EngineTest {
   // From SetUp, after EngineTest::SetUp. False when the test ends here:
   // skipped when this kind cannot run on the machine, failed when it should
   // have started and did not.
-  bool StartServer(ftptest::RealFtpServer::Kind kind);
+  bool StartServer(ftptest::RealFtpServer::Kind kind, ftptest::RealFtpServer::Options options = {});
   void TearDown() override;
 
   std::string serverLog() const { return server ? server->log() : ""; }
