@@ -16,7 +16,7 @@ for tool in lftp /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "tree_bench: $tool is missing (Debian packages: lftp, python3)" >&2; exit 2; }
 done
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" ferrix >/dev/null
+ninja -C "$build" -j 4 ferrix >/dev/null
 
 work=$(mktemp -d)
 server=""
