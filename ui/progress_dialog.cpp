@@ -96,6 +96,15 @@ void ProgressDialog::clear() {
   bar_->setBarShown(false);
 }
 
+// The changing texts only: the window itself is always drawn when it is
+// shown or uncovered.
+void ProgressDialog::holdTexts(bool held) {
+  for (QWidget* text : {static_cast<QWidget*>(info_), static_cast<QWidget*>(count_), static_cast<QWidget*>(bar_)})
+    text->setUpdatesEnabled(!held);
+}
+
+bool ProgressDialog::textsHeld() const { return !count_->updatesEnabled(); }
+
 void ProgressDialog::accept() { closeBy(1); }
 void ProgressDialog::reject() { closeBy(kAbortDialogButton); }
 
@@ -120,6 +129,11 @@ QtProgressView::QtProgressView(QWidget* owner) : owner_(owner) {
   lingering_.setInterval(kLingerMs);
   QObject::connect(&lingering_, &QTimer::timeout, &lingering_, [this] {
     if (!open_ && dialog_) dialog_->hide();
+  });
+  held_.setSingleShot(true);
+  QObject::connect(&held_, &QTimer::timeout, &held_, [this] {
+    lastPaint_.start();
+    if (dialog_) dialog_->holdTexts(false);
   });
 }
 
@@ -164,12 +178,24 @@ DialogRect QtProgressView::dialogRect() const {
                     frame.top() + frame.height()};
 }
 
+void QtProgressView::holdPaint() {
+  if (!dialog_ || !dialog_->isVisible() || held_.isActive()) return;
+  if (lastPaint_.isValid() && lastPaint_.elapsed() < kPaintIntervalMs) {
+    dialog_->holdTexts(true);
+    held_.start(static_cast<int>(kPaintIntervalMs - lastPaint_.elapsed()));
+  } else {
+    lastPaint_.start();
+  }
+}
+
 void QtProgressView::setInfoText(std::string_view text) {
+  holdPaint();
   if (open_ && dialog_)
     dialog_->info()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void QtProgressView::setByteCount(std::string_view text) {
+  holdPaint();
   if (open_ && dialog_)
     dialog_->count()->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
@@ -179,6 +205,7 @@ void QtProgressView::setBarShown(bool shown) {
 }
 
 void QtProgressView::setBar(uint16_t percent, std::string_view text) {
+  holdPaint();
   if (open_ && dialog_)
     dialog_->bar()->setProgress(
         percent, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -52,6 +53,9 @@ class ProgressDialog : public DialogBase {
   void reject() override;
   // Back to the template's texts, for the next transfer.
   void clear();
+  // The texts change but are not drawn again while held.
+  void holdTexts(bool held);
+  bool textsHeld() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -102,4 +106,11 @@ class QtProgressView : public ProgressPort {
   QPointer<ProgressDialog> dialog_;
   bool open_ = false;
   QTimer lingering_;
+  // A batch of small files changes the texts hundreds of times a second:
+  // the window is drawn at most every kPaintIntervalMs, its texts always
+  // the newest (held_ lets it draw again).
+  static constexpr qint64 kPaintIntervalMs = 40;
+  void holdPaint();
+  QElapsedTimer lastPaint_;
+  QTimer held_;
 };

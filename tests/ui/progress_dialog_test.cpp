@@ -148,6 +148,19 @@ TEST_F(ProgressDialogTest, ABatchShowsOneSteadyWindowStartedAfreshForEachFile) {
   EXPECT_FALSE(view.windowShown());
 }
 
+// Counts a thousand times a second are not all drawn: the window draws
+// again within a few hundredths of a second, its texts the newest.
+TEST_F(ProgressDialogTest, ABurstOfCountsIsDrawnOnceItsTextsTheNewest) {
+  ProgressDialog* dialog = open();
+  for (int i = 0; i < 50; ++i) UpdateTransferProgress(1000 + static_cast<ByteCount>(i));
+  EXPECT_EQ(child<QLabel>("104")->text(), "1049");
+  EXPECT_EQ(child<ProgressBarStatic>("116")->text(), "0%");
+  EXPECT_TRUE(dialog->textsHeld());
+  QTest::qWait(150);
+  EXPECT_FALSE(dialog->textsHeld());
+  EXPECT_EQ(child<QLabel>("104")->text(), "1049");
+}
+
 // Between two files the window still waits for the next one: its button
 // then cancels the batch as it would during a file.
 TEST_F(ProgressDialogTest, ItsButtonBetweenTwoFilesCancelsTheBatch) {
