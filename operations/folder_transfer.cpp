@@ -87,10 +87,16 @@ class RemoteWalker {
     seenUnique_.insert(uniques.begin(), uniques.end());
     // The lists are the remote pane's: what they hold now is taken before a
     // subdirectory's listing replaces it.
-    std::vector<std::string> files;
+    std::vector<std::pair<std::string, uint64_t>> files;
     std::vector<std::pair<std::string, std::string>> directories;  // name, unique
+    // MLSD's size fact is the file's exact size: its receive need not ask
+    // SIZE again. LIST sizes are the host type's reading of a text.
+    const bool machine = settings.MLSD && serverCaps.mlst == Feature::Yes;
     for (int i = 0; i < remotePane.fileList.count(); ++i) {
-      if (!isLink(remotePane.fileList, i, logicalPath)) files.push_back(ListEntryName(remotePane.fileList, i));
+      if (isLink(remotePane.fileList, i, logicalPath)) continue;
+      std::optional<DirEntry> entry = remotePane.fileList.entry(i);
+      const bool exact = machine && entry && entry->sizeKnown && !entry->sizeApproximate;
+      files.emplace_back(ListEntryName(remotePane.fileList, i), exact ? entry->size : 0);
     }
     for (int i = 0; i < remotePane.dirList.count(); ++i) {
       if (isLink(remotePane.dirList, i, logicalPath)) continue;
@@ -101,9 +107,9 @@ class RemoteWalker {
         LogPrintf("%s/%s is no name of a directory here, left out", logicalPath.c_str(), entry.c_str());
     }
     tree_.steps.push_back({TreeStepKind::Enter, name, path});
-    for (std::string& file : files) {
+    for (auto& [file, size] : files) {
       if (++entries_ > platform::kMaxTreeEntries) return tooLarge();
-      tree_.steps.push_back({TreeStepKind::File, std::move(file), {}});
+      tree_.steps.push_back({TreeStepKind::File, std::move(file), {}, size});
       ++tree_.files;
     }
     for (const auto& [directory, directoryUnique] : directories) {
@@ -240,7 +246,7 @@ int ReceiveRemoteTree(const std::string& directory, const std::string& localRoot
       if ((result = TreeCwd(byPath ? step.path : step.name, "entering")) != 2) break;
       ++depth;
     } else if (step.kind == TreeStepKind::File) {
-      result = ReceiveRemoteFile(step.name, ++number, tree.files);
+      result = ReceiveRemoteFile(step.name, ++number, tree.files, step.size);
       if (result == 2 && Cancelled()) result = 0;
     } else {
       localDirs.pop_back();

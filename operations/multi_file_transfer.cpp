@@ -170,7 +170,7 @@ std::string MakeTemporaryFile(const char* prefix, const std::string& suffix) {
   return path;
 }
 
-int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count) {
+int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count, uint64_t listedSize) {
   std::string localName;
   MakeUniqueLocalName(localName, remoteName);
   if (settings.PROMPT) {
@@ -185,6 +185,7 @@ int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned c
   DataTransferRequest request(TransferDirection::Receive, "RETR " + remoteName, localName, TransferModeLetter());
   BatchPosition position(number, count);
   request.resume = ResumeRule::FromPart;
+  request.listedSize = listedSize;
   return ReceiveToFile(control.controlSocket, request).asClass();
 }
 

@@ -26,7 +26,8 @@ enum class FileAction { Run, View };
 // PROMPT is on). 2 when it was received, or when the user cancelled the
 // name prompt (so that a batch goes on); the server's class (4, 5) when it
 // failed the transfer; else 0.
-int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count);
+// A listed size (exact, from a machine listing) spares the SIZE command.
+int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count, uint64_t listedSize = 0);
 // STOR of one local file under the name behind the path's last "/" (asked
 // for when PROMPT is on); results as ReceiveRemoteFile.
 int SendLocalFile(const std::string& localPath, unsigned number, unsigned count);

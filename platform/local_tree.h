@@ -2,6 +2,7 @@
 // and the directories a received one is made of.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct TreeStep {
   TreeStepKind kind = TreeStepKind::File;
   std::string name;
   std::string path;  // local: the path to open; remote: the directory as PWD gave it, "" when unknown
+  uint64_t size = 0;  // a remote file's exact size from a machine listing (MLSD); 0 when none
 };
 
 // A tree deeper than this is not walked further: no link or server can make

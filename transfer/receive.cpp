@@ -394,7 +394,8 @@ DataTransferResult ReceiveToFile(SOCKET controlSocket, DataTransferRequest& requ
   incoming.start(localPath);
   // Offsets and sizes count the bytes of the file only in types I and L.
   const bool binary = IsRetrieve(request.command) && control.lastTypeSent != 'A';
-  if (binary) request.expectedSize = RemoteFileSize(controlSocket, request.remotePath());
+  if (binary)
+    request.expectedSize = request.listedSize != 0 ? request.listedSize : RemoteFileSize(controlSocket, request.remotePath());
   const bool resumable = binary && request.resume != ResumeRule::Off && serverCaps.restStream == Feature::Yes;
   // A part found is continued only where the whole size is known to check
   // against; otherwise (and when it is longer than the file) it goes once

@@ -44,6 +44,10 @@ struct DataTransferRequest {
   // file's size (SIZE; 0 when unknown). The transfer sets both.
   ByteCount startOffset = 0;
   ByteCount expectedSize = 0;
+  // The file's exact size when the caller has it from a machine listing
+  // (MLSD's size fact, as a tree's walk does): taken for the whole size in
+  // place of asking SIZE. 0: ask.
+  ByteCount listedSize = 0;
   // The remote file's modification time in seconds since 1970 (UTC) when
   // the caller knows it (a listing's facts); kNoFileTime to ask the server.
   int64_t remoteTime = kNoFileTime;

@@ -322,6 +322,30 @@ TEST_F(HostileTreeTest, TheCancelEndsTheWholeTree) {
   EndServer();
 }
 
+// MLSD's size fact is the file's exact size: no SIZE goes out for the
+// tree's files, and the size check holds them to it (a file that grew
+// since its listing fails, ending the tree).
+TEST_F(HostileTreeTest, AMachineListingsSizesStandForSizeAndTheCheckHoldsToThem) {
+  serverCaps.mlst = serverCaps.size = Feature::Yes;
+  settings.MLSD = 1;
+  const std::string facts = "type=file;size=3;modify=20240101000000; good.txt\r\n"
+                            "type=file;size=5;modify=20240101000000; grown.txt\r\n"
+                            "type=file;size=1;modify=20240101000000; never.txt\r\n";
+  Serve({on("PWD", "257 \"/\"\r\n"), on("CWD t", "250 ok\r\n"), on("PWD", "257 \"/t\"\r\n"), Step{"PASV", {pasv()}},
+         Step{"MLSD", {reply("150 ok\r\n"), dataSend(facts), dataClose(), reply("226 ok\r\n")}},
+         on("CWD /", "250 ok\r\n"), on("CWD /t", "250 ok\r\n"), on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}},
+         Step{"RETR good.txt", {reply("150 ok\r\n"), dataSend("abc"), dataClose(), reply("226 ok\r\n")}},
+         Step{"PASV", {pasv()}},
+         Step{"RETR grown.txt", {reply("150 ok\r\n"), dataSend("abc"), dataClose(), reply("226 ok\r\n")}},
+         on("CWD /", "250 ok\r\n")});
+  EXPECT_NE(ReceiveRemoteTree("t", "t"), 2);
+  EXPECT_TRUE(LogHas("size check failed: 3 bytes received, 5 announced"));
+  EXPECT_EQ(readFile(dir + "/t/good.txt"), "abc");
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "t/grown.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "t/never.txt"));
+  EndServer();
+}
+
 struct RecursiveLine {
   const char* line;
   bool sending, recursive;
