@@ -21,19 +21,7 @@ source "$source/tests/support/xvfb.sh"
 /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null || { echo "SKIP: pyftpdlib is not installed"; exit 0; }
 mkdir -p "$work/root/pub" "$work/local"
 printf 'the file the user receives\r\nsecond line\n' > "$work/root/pub/readme.txt"
-FERRIX_FTP_PASSWORD=secret /usr/bin/python3 "$source/tests/support/pyftpd_server.py" "$work/root" ann 0 0 \
-  > "$work/server.out" 2> "$work/server.log" &
-server=$!
-waitfor 10 grep -q READY "$work/server.out" || fail "the FTP server did not start"
-port=$(awk '/READY/ {print $2}' "$work/server.out")
-stored=$(/usr/bin/python3 -c 'print("".join("%02X" % ((ord(c) + i) & 255) for i, c in enumerate("secret")))')
-printf '[_config_]\nSESSION=e2e\nAUTOSTART=0\n\n[e2e]\nHOST=127.0.0.1\nPORT=%s\nUID=ann\nPWD=%s\nPASVMODE=1\nDIR=/pub\n' \
-  "$port" "$stored" > "$work/Ferrix.INI"
-
-start_xvfb "$work"
-export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" FERRIX_LOG="$work/ferrix.log"
-mkdir -m 0700 "$work/run"
-unset QT_QPA_PLATFORM
+start_ftp_session "$source" "$work"
 
 cd "$work/local"
 "$ferrix" -i "$work/Ferrix.INI" > "$work/stdout.log" 2>&1 &
@@ -41,13 +29,7 @@ app=$!
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ferrix$' | head -n1)
 [ -n "$main" ] || fail "no main window"
 
-xdotool windowfocus --sync "$main" key --clearmodifiers alt+c
-setup=$(timeout 10 xdotool search --sync --onlyvisible --name '^Ferrix Setup$' | head -n1)
-[ -n "$setup" ] || fail "Alt+C opened no Ferrix Setup"
-sleep 0.3
-import -window root "$shots/ferrix_setup.png" 2>/dev/null
-xdotool windowfocus --sync "$setup" key Return
-waitfor 20 grep -q '^226' "$work/ferrix.log" || fail "no listing arrived"
+connect_with_setup "$main" "$work" "$shots/ferrix_setup.png"
 sleep 0.5
 import -window root "$shots/main_window_connected.png" 2>/dev/null
 

@@ -28,19 +28,7 @@ for f in tree/first.bin tree/sub/second.bin tree/sub/deeper/third.bin; do
   head -c $((3 * rate)) /dev/urandom > "$work/root/pub/$f"
 done
 printf 'small\n' > "$work/root/pub/tree/sub/small.txt"
-FERRIX_FTP_PASSWORD=secret /usr/bin/python3 "$source/tests/support/pyftpd_server.py" "$work/root" ann 0 0 \
-  --rate=$rate > "$work/server.out" 2> "$work/server.log" &
-server=$!
-waitfor 10 grep -q READY "$work/server.out" || fail "the FTP server did not start"
-port=$(awk '/READY/ {print $2}' "$work/server.out")
-stored=$(/usr/bin/python3 -c 'print("".join("%02X" % ((ord(c) + i) & 255) for i, c in enumerate("secret")))')
-printf '[_config_]\nSESSION=e2e\nAUTOSTART=0\n\n[e2e]\nHOST=127.0.0.1\nPORT=%s\nUID=ann\nPWD=%s\nPASVMODE=1\nDIR=/pub\n' \
-  "$port" "$stored" > "$work/Ferrix.INI"
-
-start_xvfb "$work"
-export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" FERRIX_LOG="$work/ferrix.log"
-mkdir -m 0700 "$work/run"
-unset QT_QPA_PLATFORM
+start_ftp_session "$source" "$work" --rate=$rate
 
 cd "$work/local"
 "$ferrix" -i "$work/Ferrix.INI" > "$work/stdout.log" 2>&1 &
@@ -48,11 +36,7 @@ app=$!
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ferrix$' | head -n1)
 [ -n "$main" ] || fail "no main window"
 
-xdotool windowfocus --sync "$main" key --clearmodifiers alt+c
-setup=$(timeout 10 xdotool search --sync --onlyvisible --name '^Ferrix Setup$' | head -n1)
-[ -n "$setup" ] || fail "Alt+C opened no Ferrix Setup"
-xdotool windowfocus --sync "$setup" key Return
-waitfor 20 grep -q '^226' "$work/ferrix.log" || fail "no listing arrived"
+connect_with_setup "$main" "$work"
 sleep 0.5
 
 # The second entry of the remote directory list ("..", then "tree"): at the

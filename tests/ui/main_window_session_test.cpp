@@ -24,6 +24,7 @@
 #include "core/session_profile.h"
 #include "shell/main_window_life.h"
 #include "shell/startup.h"
+#include "tests/support/main_window_setup.h"
 #include "tests/support/real_server_test.h"
 #include "ui/list_box_model.h"
 #include "ui/main_window.h"
@@ -32,70 +33,35 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ftptest::ClickEntry;
+using ftptest::ConnectThroughSetup;
 using ftptest::RealFtpServer;
+using ftptest::RealServerWindowTest;
 
-class MainWindowSession : public RealServerTest, public ::testing::WithParamInterface<RealFtpServer::Kind> {
+class MainWindowSession : public RealServerWindowTest, public ::testing::WithParamInterface<RealFtpServer::Kind> {
  protected:
   void SetUp() override {
-    RealServerTest::SetUp();
+    RealServerWindowTest::SetUp();
     temporaryFilesInDir();
-    if (!StartServer(GetParam())) return;
-    oldDir_ = fs::current_path();
-    fs::create_directory(dir + "/local");
-    fs::current_path(dir + "/local");
-    // The saved profile "real" holds the server's account.
-    currentProfile.profileName = "real";
-    currentProfile.passive = 1;
-    currentProfile.savePassword = 1;
-    SaveSessionProfile(currentProfile);
     settings.VERBOSE = 1;
-    SetDialogBaseUnits(8, 16);
-    screen.setCanAsk(true);
-    InstallPromptPort(&screen);
-    window = std::make_unique<MainWindow>();
-    InstallStatusPort(window.get());
-    InstallPanePort(window.get());
-    InstallCommandPort(window.get());
-    window->resize(640, 480);
-    window->show();
-    OnMainWindowCreated();
+    StartSession(GetParam());
   }
-  void TearDown() override {
-    fake.install();
-    window.reset();
-    if (!oldDir_.empty()) fs::current_path(oldDir_);
-    RealServerTest::TearDown();
-  }
-  QAbstractButton* button(int index) const { return static_cast<QAbstractButton*>(window->control(index)); }
-  ListBoxWidget* list(int index) const { return static_cast<ListBoxWidget*>(window->control(index)); }
   // Selects these entries of a list as a user would, with Ctrl held.
   void select(int index, const std::vector<std::string>& names) {
-    ListBoxWidget* view = list(index);
-    view->clearSelection();
-    for (const std::string& name : names) {
-      int row = view->listBox().findExact(name);
-      ASSERT_GE(row, 0) << name << " in " << ::testing::PrintToString(view->listBox().entries());
-      QRect r = view->visualRect(view->model()->index(row, 0));
-      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(20, r.center().y()));
-    }
+    list(index)->clearSelection();
+    for (const std::string& name : names) ClickEntry(list(index), name, Qt::ControlModifier);
   }
   void doubleClick(int index, const std::string& name) {
     ListBoxWidget* view = list(index);
-    int row = view->listBox().findExact(name);
-    ASSERT_GE(row, 0) << name;
-    QRect r = view->visualRect(view->model()->index(row, 0));
     // As the window system sends it: a click, then the double click.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, r.center().y()));
+    ClickEntry(view, name);
+    QRect r = view->visualRect(view->model()->index(view->listBox().findExact(name), 0));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, r.center().y()));
   }
   static std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
-  QtScreen screen;
-  std::unique_ptr<MainWindow> window;
-  fs::path oldDir_;
 };
 
 TEST_P(MainWindowSession, ConnectWalkReceiveSendDropAndClose) {
@@ -104,13 +70,7 @@ TEST_P(MainWindowSession, ConnectWalkReceiveSendDropAndClose) {
   ASSERT_TRUE(server->putFile("sub/inner.txt", "in"));
 
   // "Connect" opens "Ferrix Setup" on the saved profile; OK logs on and lists.
-  QTimer::singleShot(200, [] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Ferrix Setup");
-    dialog->findChild<QPushButton*>("1")->click();
-  });
-  button(kConnectButton)->click();
+  ConnectThroughSetup(*window);
   ASSERT_NE(control.controlSocket, -1) << serverLog();
   EXPECT_EQ(button(kConnectButton)->text(), "&Close");
   EXPECT_NE(remotePane.fileList.findExact("one.txt"), -1) << ::testing::PrintToString(remotePane.fileList.entries());

@@ -6,14 +6,11 @@
 // during and after a tree, and of the dialog, go to the build tree.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -22,14 +19,12 @@
 #include <vector>
 
 #include "core/config_store.h"
-#include "core/session_profile.h"
 #include "ftp/control_connection.h"
 #include "listing/file_pane.h"
 #include "listing/listing_state.h"
 #include "listing/local_pane.h"
-#include "shell/main_window_life.h"
-#include "shell/startup.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/main_window_setup.h"
 #include "tests/support/real_server_test.h"
 #include "ui/list_box_model.h"
 #include "ui/main_window.h"
@@ -71,64 +66,32 @@ class WatchedProgress : public ProgressPort {
   QtProgressView& view_;
 };
 
-class MainWindowTree : public RealServerTest {
+class MainWindowTree : public RealServerWindowTest {
  protected:
   // The window connected to a pyftpdlib serving these files, its data
-  // connections at most this fast (0: as fast as they go).
+  // connections at most this fast (0: as fast as they go), the progress
+  // dialog on.
   void connect(const std::map<std::string, std::string>& files, unsigned bytesPerSecond = 0) {
     RealFtpServer::Options options;
     options.bytesPerSecond = bytesPerSecond;
-    if (!StartServer(RealFtpServer::Kind::Pyftpdlib, options)) return;
+    if (!StartSession(RealFtpServer::Kind::Pyftpdlib, options)) return;
     MakeTree(server->root(), files);
-    home_ = fs::current_path();
-    fs::create_directory(dir + "/local");
-    fs::current_path(dir + "/local");
-    currentProfile.profileName = "real";
-    currentProfile.passive = 1;
-    currentProfile.savePassword = 1;
-    SaveSessionProfile(currentProfile);
     settings.HASH = 1;
-    SetDialogBaseUnits(8, 16);
-    screen.setCanAsk(true);
-    InstallPromptPort(&screen);
-    window = std::make_unique<MainWindow>();
     progress = std::make_unique<QtProgressView>(window.get());
     watched = std::make_unique<WatchedProgress>(*progress);
-    InstallStatusPort(window.get());
-    InstallPanePort(window.get());
-    InstallCommandPort(window.get());
     InstallProgressPort(watched.get());
-    window->resize(640, 480);
-    window->show();
-    OnMainWindowCreated();
-    QTimer::singleShot(200, [] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      dialog->findChild<QPushButton*>("1")->click();
-    });
-    button(kConnectButton)->click();
+    ConnectThroughSetup(*window);
     ASSERT_NE(control.controlSocket, -1) << serverLog();
   }
   void TearDown() override {
     onEachWait(nullptr);
-    fake.install();
     InstallProgressPort(nullptr);
     watched.reset();
     progress.reset();
-    window.reset();
-    if (!home_.empty()) fs::current_path(home_);
-    RealServerTest::TearDown();
+    RealServerWindowTest::TearDown();
   }
-  QAbstractButton* button(int index) const { return static_cast<QAbstractButton*>(window->control(index)); }
-  ListBoxWidget* list(int index) const { return static_cast<ListBoxWidget*>(window->control(index)); }
-  // A click on the entry, as a user selects it: alone, or with Ctrl held
-  // toggled in or out of the selection.
   void click(int index, const std::string& name, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    ListBoxWidget* view = list(index);
-    int row = view->listBox().findExact(name);
-    ASSERT_GE(row, 0) << name << " in " << ::testing::PrintToString(view->listBox().entries());
-    QRect r = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, QPoint(20, r.center().y()));
+    ClickEntry(list(index), name, keys);
   }
   // The dialog's information began so for some file.
   bool shownStartingWith(const std::string& prefix) const {
@@ -141,11 +104,8 @@ class MainWindowTree : public RealServerTest {
     EXPECT_TRUE(widget->grab().save(kShots + QString::fromLatin1(name))) << name;
   }
 
-  QtScreen screen;
-  std::unique_ptr<MainWindow> window;
   std::unique_ptr<QtProgressView> progress;
   std::unique_ptr<WatchedProgress> watched;
-  fs::path home_;
 };
 
 const std::map<std::string, std::string> kTree = {
@@ -160,6 +120,8 @@ TEST_F(MainWindowTree, ADirectorySelectedWithNoFileComesWithReceiveAndAFileSelec
   watched->onInfo = [this](ProgressDialog* dialog, const QString& text) {
     if (!text.startsWith("File 3 of 4: ")) return;
     shoot(window.get(), "main_window_tree_during.png");
+    // As it is drawn once its held paint is let through.
+    dialog->holdTexts(false);
     shoot(dialog, "progress_dialog_tree.png");
   };
 
