@@ -32,7 +32,8 @@ void ResetWireNames() {
 
 std::string_view ShownName(std::string_view wire) {
   // Most names are ASCII, and ASCII is the same in every set worth naming.
-  if (IsAscii(wire) || serverCaps.utf8 == Feature::Yes || currentProfile.charset.empty() ||
+  // Every name of a listing comes here, so the tests that cost nothing go first.
+  if (currentProfile.charset.empty() || serverCaps.utf8 == Feature::Yes || IsAscii(wire) ||
       platform::IsValidUtf8(wire))
     return wire;
   platform::CharsetDecoder& decoder = wireNames.decoder;

@@ -198,7 +198,15 @@ void AddRemoteFile(std::string_view name, const char* info, std::size_t infoLeng
 void AddRemoteFile(const DirEntry& entry, const char* info, std::size_t infoLength) {
   std::string_view shown = WithoutTrailingBlanks(entry.name);
   if (shown.empty() || IsDotName(shown)) return;
+  std::string_view text = FileEntryText(shown, info, infoLength);
+  std::string_view whole = WholeName(entry.name);
+  // A copy of the record only when its name changes: the rules have just
+  // written it field by field, and a copy read back whole stalls.
+  if (whole.data() == entry.name.data() && whole.size() == entry.name.size()) {
+    AddFileEntry(remotePane, text, entry);
+    return;
+  }
   DirEntry e = entry;
-  e.name = WholeName(entry.name);
-  AddFileEntry(remotePane, FileEntryText(shown, info, infoLength), e);
+  e.name = whole;
+  AddFileEntry(remotePane, text, e);
 }

@@ -1,7 +1,10 @@
 #include "listing/listing_shape.h"
 
+#include <bit>
+#include <cstring>
 #include <string_view>
 
+#include "listing/byte_bits.h"
 #include "listing/listing_dates.h"
 
 namespace {
@@ -21,12 +24,6 @@ struct CharTable {
 constexpr CharTable kFileTypes("-bcdDlnps");
 constexpr CharTable kPermissions("rwxsStTlL-");
 constexpr CharTable kBlankOrTab(" \t");
-// What ends a field: a blank, a tab, or the line's terminating zero.
-constexpr CharTable kFieldEnd = [] {
-  CharTable t(" \t");
-  t.in[0] = true;
-  return t;
-}();
 
 bool AllDigits(std::string_view t) {
   for (char c : t)
@@ -47,18 +44,69 @@ struct FieldsOf {
   }
 };
 
-// The line ends with a zero at `length`, which stops both scans.
+// The separators of the 64 columns from `base`, bit i for column base + i:
+// blanks, tabs, and every column from the line's end on. The line's bytes
+// are read up to its end and no further. The compiler's vector types compare
+// 16 bytes at once wherever the processor can, and byte by byte elsewhere.
+uint64_t SeparatorMask(const char* line, std::size_t length, std::size_t base) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  const char* from = line + base;
+  char copy[64];
+  const std::size_t have = length - base;  // base <= length
+  if (have < 64) {
+    std::memcpy(copy, from, have);
+    std::memset(copy + have, ' ', 64 - have);
+    from = copy;
+  }
+  uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    Bytes v;
+    std::memcpy(&v, from + 16 * part, sizeof v);
+    const Bytes separator = reinterpret_cast<Bytes>((v == ' ') | (v == '\t'));
+    uint64_t low, high;
+    std::memcpy(&low, &separator, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&separator) + 8, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+      low = __builtin_bswap64(low);
+      high = __builtin_bswap64(high);
+    }
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    mask |= static_cast<uint64_t>(ByteBits(low & kHighBits) | ByteBits(high & kHighBits) << 8) << (16 * part);
+  }
+  return mask;
+}
+
+// Every line is split, so the fields are found 64 columns at a time from a
+// mask of separators, not one character at a time: a field begins where a
+// separator is followed by another character, and ends at the next separator.
+// `length` is the line's strlen.
 template <int N>
-FieldsOf<N> SplitFieldsOf(const char* line) {
+FieldsOf<N> SplitFieldsOf(const char* line, std::size_t length) {
   FieldsOf<N> f;
   f.line = line;
-  const char* p = line;
-  while (f.count < N) {
-    while (kBlankOrTab(*p)) ++p;
-    if (*p == '\0') break;
-    f.begin[f.count] = static_cast<int>(p - line);
-    while (!kFieldEnd(*p)) ++p;
-    f.end[f.count++] = static_cast<int>(p - line);
+  bool open = false;  // a field runs on from the block before
+  for (std::size_t base = 0; base <= length && f.count < N; base += 64) {
+    const uint64_t separators = SeparatorMask(line, length, base);
+    const uint64_t inField = ~separators;
+    const uint64_t before = inField << 1 | (open ? 1u : 0u);
+    uint64_t starts = inField & ~before;
+    uint64_t ends = separators & before;
+    const int column = static_cast<int>(base);
+    if (open) {
+      if (!ends) continue;  // it runs through the whole block
+      f.end[f.count++] = column + std::countr_zero(ends);
+      ends &= ends - 1;
+      open = false;
+    }
+    // Each beginning has its end in the block, or the field runs on.
+    for (; starts && f.count < N; starts &= starts - 1, ends &= ends - 1) {
+      f.begin[f.count] = column + std::countr_zero(starts);
+      if (!ends) {
+        open = true;
+        break;
+      }
+      f.end[f.count++] = column + std::countr_zero(ends);
+    }
   }
   return f;
 }
@@ -88,9 +136,17 @@ bool ParseCount(std::string_view t, uint64_t& value) {
   return true;
 }
 
-// A field of digits only, and its value when 64 bits hold it.
-bool SizeField(std::string_view t, ShapeMatch& m) {
+// A field of digits only, and its value when 64 bits hold it. `line` is
+// where the field's line begins.
+bool SizeField(const char* line, std::string_view t, ShapeMatch& m) {
   if (t.empty()) return false;
+  // Most sizes have at most 8 digits and 8 columns of the line up to their
+  // end: one word read and converted at once.
+  if (t.size() <= 8 && t.data() + t.size() - line >= 8) {
+    if (!DigitsValue(LoadWord(t.data() + t.size() - 8), static_cast<unsigned>(t.size()), m.size)) return false;
+    m.sizeKnown = true;
+    return true;
+  }
   uint64_t v = 0;
   for (char c : t) {
     unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
@@ -109,47 +165,74 @@ int SmallNumber(std::string_view t) {
   return v;
 }
 
+// Three letters as one number, "jan" as 0x6a616e.
+constexpr uint32_t ThreeLetters(char a, char b, char c) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(a)) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 | static_cast<unsigned char>(c);
+}
+
+// The twelve month names in 32 places, one each, where a multiplication
+// puts them: one look-up and one comparison per field.
+constexpr uint32_t MonthSlot(uint32_t key) { return (key * 331520u) >> 27; }
+struct MonthTable {
+  uint32_t key[32] = {};
+  uint8_t month[32] = {};
+  constexpr MonthTable() {
+    constexpr const char* kNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                      "jul", "aug", "sep", "oct", "nov", "dec"};
+    for (int i = 0; i < 12; ++i) {
+      uint32_t k = ThreeLetters(kNames[i][0], kNames[i][1], kNames[i][2]);
+      key[MonthSlot(k)] = k;
+      month[MonthSlot(k)] = static_cast<uint8_t>(i + 1);
+    }
+  }
+};
+constexpr MonthTable kMonthTable;
+static_assert([] {
+  int filled = 0;
+  for (uint8_t m : kMonthTable.month) filled += m != 0;
+  return filled == 12;
+}(), "each month has a place of its own");
+
 // Jan to Dec in any letter case: 1 to 12, or 0.
 int MonthNumber(std::string_view t) {
-  static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                            "jul", "aug", "sep", "oct", "nov", "dec"};
   if (t.size() != 3) return 0;
-  // The three letters as one number, compared with the twelve at once.
-  const uint32_t key = static_cast<uint32_t>(static_cast<unsigned char>(LowerCase(t[0]))) << 16 |
-                       static_cast<uint32_t>(static_cast<unsigned char>(LowerCase(t[1]))) << 8 |
-                       static_cast<unsigned char>(LowerCase(t[2]));
-  for (int i = 0; i < 12; ++i) {
-    const uint32_t month = static_cast<uint32_t>(kMonths[i][0]) << 16 | static_cast<uint32_t>(kMonths[i][1]) << 8 |
-                           static_cast<uint32_t>(kMonths[i][2]);
-    if (key == month) return i + 1;
-  }
-  return 0;
+  // Setting 0x20 lower-cases a letter and makes no other byte a letter.
+  const uint32_t key = ThreeLetters(t[0], t[1], t[2]) | 0x202020u;
+  const uint32_t slot = MonthSlot(key);
+  return kMonthTable.key[slot] == key ? kMonthTable.month[slot] : 0;
 }
 
-// "Dec 24 10:30" or "Dec 24 1994", already matched.
-EntryTime UnixTime(int month, std::string_view day, std::string_view timeOrYear) {
-  EntryTime t;
-  t.month = static_cast<uint8_t>(month);
-  t.day = static_cast<uint8_t>(SmallNumber(day));
-  // IsTimeOrYear accepted it: a year of four digits, or a time "H:MM", "HH:MM".
-  std::size_t colon = timeOrYear.size() - 3;
-  if (timeOrYear[colon] != ':') {
-    t.year = static_cast<uint16_t>(SmallNumber(timeOrYear));
-  } else {
-    t.hour = static_cast<int8_t>(SmallNumber(timeOrYear.substr(0, colon)));
-    t.minute = static_cast<int8_t>(SmallNumber(timeOrYear.substr(colon + 1)));
-  }
-  return t;
+// A digit's value, or 10 or more for any other character.
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - static_cast<unsigned>('0'); }
+
+// The day of "Dec 24": one or two digits; -1 otherwise.
+int DayNumber(std::string_view t) {
+  if (t.size() == 1) return DigitValue(t[0]) < 10 ? static_cast<int>(DigitValue(t[0])) : -1;
+  if (t.size() != 2 || DigitValue(t[0]) > 9 || DigitValue(t[1]) > 9) return -1;
+  return static_cast<int>(DigitValue(t[0]) * 10 + DigitValue(t[1]));
 }
 
-bool IsDay(std::string_view t) { return t.size() <= 2 && AllDigits(t); }
-
-// "10:30", "9:05" or a year "1994".
-bool IsTimeOrYear(std::string_view t) {
-  if (t.size() == 4 && AllDigits(t)) return true;
-  std::size_t colon = t.find(':');
-  return (t.size() == 4 || t.size() == 5) && colon == t.size() - 3 && AllDigits(t.substr(0, colon)) &&
-         AllDigits(t.substr(colon + 1));
+// "10:30", "9:05" or a year "1994" into the time; false for anything else.
+bool UnixTimeOrYear(std::string_view t, EntryTime& time) {
+  const std::size_t n = t.size();
+  if (n < 4 || n > 5) return false;
+  if (t[n - 3] == ':') {
+    const unsigned h1 = n == 5 ? DigitValue(t[0]) : 0, h2 = DigitValue(t[n - 4]);
+    const unsigned m1 = DigitValue(t[n - 2]), m2 = DigitValue(t[n - 1]);
+    if ((h1 > 9) | (h2 > 9) | (m1 > 9) | (m2 > 9)) return false;
+    time.hour = static_cast<int8_t>(h1 * 10 + h2);
+    time.minute = static_cast<int8_t>(m1 * 10 + m2);
+    return true;
+  }
+  if (n != 4) return false;
+  unsigned year = 0;
+  for (char c : t) {
+    if (DigitValue(c) > 9) return false;
+    year = year * 10 + DigitValue(c);
+  }
+  time.year = static_cast<uint16_t>(year);
+  return true;
 }
 
 bool IsModeField(const char* line, std::size_t length) {
@@ -172,10 +255,13 @@ ShapeMatch UnixShape(const Fields& f) {
     return {};
   if (f.count < 7 || !AllDigits(f[1])) return {};
   for (int month = 4; month <= 5 && month + 2 < f.count; ++month) {
-    int monthNumber = MonthNumber(f[month]);
-    if (!monthNumber || !IsDay(f[month + 1]) || !IsTimeOrYear(f[month + 2])) continue;
+    const int monthNumber = MonthNumber(f[month]);
+    if (!monthNumber) continue;
+    const int day = DayNumber(f[month + 1]);
+    // Read straight into the match: a copy of a time written a byte at a time
+    // stalls when it is read back whole.
     ShapeMatch m;
-    if (!SizeField(f[month - 1], m)) continue;
+    if (day < 0 || !UnixTimeOrYear(f[month + 2], m.time) || !SizeField(f.line, f[month - 1], m)) continue;
     // The name is what follows the time's single separator, leading blanks and all.
     int c = f.line[f.end[month + 2]] != '\0' && f.line[f.end[month + 2] + 1] != '\0' ? f.end[month + 2] + 1 : -1;
     if (c < 0) {
@@ -185,7 +271,8 @@ ShapeMatch UnixShape(const Fields& f) {
     m.shape = ListingShape::Unix;
     m.nameColumn = c;
     MarkerSpan(m, f, 2, month - 2);
-    m.time = UnixTime(monthNumber, f[month + 1], f[month + 2]);
+    m.time.month = static_cast<uint8_t>(monthNumber);
+    m.time.day = static_cast<uint8_t>(day);
     return m;
   }
   return {};
@@ -552,8 +639,8 @@ bool SizeBefore(const WideFields& f, int i, ShapeMatch& m) {
   return false;
 }
 
-ShapeMatch WideUnixShape(const char* line) {
-  WideFields f = SplitFieldsOf<16>(line);
+ShapeMatch WideUnixShape(const char* line, std::size_t length) {
+  WideFields f = SplitFieldsOf<16>(line, length);
   if (f.count < 3) return {};
   bool netware = IsNetwareRights(f);
   if (!netware && !IsWideMode(f[0])) return {};
@@ -585,8 +672,8 @@ ShapeMatch WideUnixShape(const char* line) {
 
 // OS/2: size, attributes ("A", "DIR", none), "04-23-103" (years since
 // 1900 in three digits), "10:43", then the name, blanks and all.
-ShapeMatch Os2Shape(const char* line) {
-  WideFields f = SplitFieldsOf<16>(line);
+ShapeMatch Os2Shape(const char* line, std::size_t length) {
+  WideFields f = SplitFieldsOf<16>(line, length);
   if (f.count < 3 || !AllDigits(f[0])) return {};
   int i = 1;
   while (i < f.count && i <= 3 && f[i].size() <= 3 && IsLetter(f[i][0]) && AllLetters(f[i])) ++i;
@@ -619,21 +706,21 @@ ShapeMatch FindListingShape(const char* line, std::size_t length) {
     const char* p = line;
     while (*p == ' ') ++p;
     if (!IsDigit(*p)) return {};
-    ShapeMatch m = Os2Shape(line);
+    ShapeMatch m = Os2Shape(line, length);
     return m;
   }
   bool unix = IsModeField(line, length);
   if (!unix && !IsDigit(line[0])) {
-    if (IsLetter(line[0]) || line[0] == '-') return WideUnixShape(line);
+    if (IsLetter(line[0]) || line[0] == '-') return WideUnixShape(line, length);
     return {};
   }
-  Fields f = SplitFieldsOf<8>(line);
+  Fields f = SplitFieldsOf<8>(line, length);
   if (!unix) {
     ShapeMatch m = DosShape(f);
-    return m.shape == ListingShape::None ? Os2Shape(line) : m;
+    return m.shape == ListingShape::None ? Os2Shape(line, length) : m;
   }
   ShapeMatch m = UnixShape(f);
-  if (m.shape == ListingShape::None) return WideUnixShape(line);
+  if (m.shape == ListingShape::None) return WideUnixShape(line, length);
   m.type = line[0];
   return m;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "listing/byte_bits.h"
+
 namespace {
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -67,13 +69,35 @@ char* SqueezeInfo(char* text) {
 
 bool HasDirMarker(const char* text) { return HasDirMarker(text, std::strlen(text)); }
 
+namespace {
+
+// Whether one of the markers begins two characters before column i.
+bool MarkerAround(const char* text, std::size_t length, std::size_t i) {
+  std::string_view rest(text + i - 2, length - (i - 2));
+  for (std::string_view marker : kDirMarkers)
+    if (rest.starts_with(marker)) return true;
+  return false;
+}
+
+// Bit k set where byte k of the word is "I" or "i" (a letter's case is its 0x20 bit).
+unsigned LetterIBits(uint64_t w) { return ByteBits(ZeroBytes((w | Repeated(0x20)) ^ Repeated('i'))); }
+
+}  // namespace
+
 bool HasDirMarker(const char* text, std::size_t length) {
-  // Every marker has an "I" or "i" as its third character.
-  for (std::size_t i = 2; i < length; ++i) {
-    if (text[i] != 'I' && text[i] != 'i') continue;
-    std::string_view rest(text + i - 2, length - (i - 2));
-    for (std::string_view marker : kDirMarkers)
-      if (rest.starts_with(marker)) return true;
+  // Every marker has an "I" or "i" as its third character; most texts have
+  // none, and eight characters at a time say so.
+  if (length < 10) {
+    for (std::size_t i = 2; i < length; ++i)
+      if ((text[i] == 'I' || text[i] == 'i') && MarkerAround(text, length, i)) return true;
+    return false;
+  }
+  for (std::size_t i = 2; i < length; i += 8) {
+    // The last word ends where the text does, its columns before i already seen.
+    const std::size_t at = i + 8 <= length ? i : length - 8;
+    unsigned bits = LetterIBits(LoadWord(text + at)) & (0xFFu << (i - at));
+    for (; bits; bits &= bits - 1)
+      if (MarkerAround(text, length, at + static_cast<std::size_t>(std::countr_zero(bits)))) return true;
   }
   return false;
 }

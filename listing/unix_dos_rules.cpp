@@ -21,22 +21,25 @@ constexpr int kSizeBeforeName = 22;
 constexpr int kSizeWidth = 8;
 
 struct LineName {
-  char* name;
+  // Made in place: a copy of the match, read back in wider pieces than it was
+  // written in, stalls on every line.
+  ShapeMatch shape;
+  char* name = nullptr;
   // Where a shaped line's name ends, so that adding it needs no strlen;
   // nullptr once the name may have changed.
-  char* end;
-  ShapeMatch shape;
-  char before;  // what the end of the rest replaced; '\0' when nothing was ended
+  char* end = nullptr;
+  char before = '\0';  // what the end of the rest replaced; '\0' when nothing was ended
 };
 
 // Most names are the last word of the line, but a name with blanks in a Unix
 // or DOS listing would lose all but its last word: for those two shapes the
 // name is everything after the fields. The rest is ended before the name.
 LineName TakeName(char* line, std::size_t length) {
-  ShapeMatch shape = FindListingShape(line, length);
-  bool shaped = shape.shape == ListingShape::Unix || shape.shape == ListingShape::Dos;
-  char* name = shaped ? line + shape.nameColumn : LastWord(line);
-  LineName n{name, shaped ? line + length : nullptr, shape, '\0'};
+  LineName n{FindListingShape(line, length)};
+  bool shaped = n.shape.shape == ListingShape::Unix || n.shape.shape == ListingShape::Dos;
+  char* name = shaped ? line + n.shape.nameColumn : LastWord(line);
+  n.name = name;
+  n.end = shaped ? line + length : nullptr;
   if (name > line) {
     n.before = name[-1];
     name[-1] = '\0';

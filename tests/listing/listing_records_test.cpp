@@ -282,4 +282,24 @@ TEST_F(ListingTest, UnixStandardInformationShowsSizesOfAnyLengthWhole) {
   }
 }
 
+// Lines are read many columns at a time: fields and names that begin, end
+// or run across any column give the same record, and so do sizes of any
+// number of digits, those beyond 64 bits unknown.
+TEST_F(ListingTest, FieldsAreReadWholeWhereverTheyStandInTheLine) {
+  currentProfile.hostType = 6010;
+  const std::string digits = "12345678901234567890";
+  for (std::size_t owner = 1; owner <= 70; ++owner) {
+    for (std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{19},
+                          std::size_t{20}}) {
+      files.resetContent();
+      const std::string size = n < 20 ? digits.substr(0, n) : std::string(n, '9');
+      const std::string line = "-rw-r--r-- 1 " + std::string(owner, 'o') + " grp " + size + " Dec 24 10:30 a b";
+      char buffer[kListingLineSize];
+      std::strcpy(buffer, line.c_str());
+      ParseListingLine(buffer);
+      EXPECT_EQ(Records('F', files), Lines{"F|a b|file|" + (n < 20 ? size : "?") + "|-12-24 10:30|"}) << line;
+    }
+  }
+}
+
 }  // namespace

@@ -68,6 +68,17 @@ TEST(ListingText, DirectoryMarkers) {
   EXPECT_TRUE(HasDirMarker("x<DIR>y", 6));
   EXPECT_FALSE(HasDirMarker("x<DIR>y", 5));
   EXPECT_FALSE(HasDirMarker("ab <DIRECTORY>", 13));
+  // Found at any column, and cut off at any column.
+  for (std::size_t column = 0; column < 40; ++column) {
+    const std::string before(column, 'i');
+    for (const char* marker : {" DIR ", "<dir>", "<DIRECTORY>"}) {
+      const std::string text = before + marker + "ii";
+      EXPECT_TRUE(HasDirMarker(text.c_str())) << text;
+      EXPECT_FALSE(HasDirMarker(text.c_str(), text.size() - 3)) << text;
+    }
+    const std::string nearMiss = before + " DIX <DIRECTOR>";
+    EXPECT_FALSE(HasDirMarker(nearMiss.c_str())) << nearMiss;
+  }
 }
 
 TEST(ListingText, FixedColumnsBeyondTheEndAreEmpty) {

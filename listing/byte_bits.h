@@ -1,0 +1,55 @@
+// Eight bytes of a line tested at once in a 64-bit word, for the loops that
+// run on every line of a listing: plain integer arithmetic, the same on every
+// processor, and exact (no carry crosses from one byte to the next).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The 8 bytes at p, the first in the lowest bits.
+inline uint64_t LoadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Each byte's high bit set where the byte is zero.
+inline uint64_t ZeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// A byte repeated in all eight places.
+constexpr uint64_t Repeated(unsigned char c) { return 0x0101010101010101ull * c; }
+
+// The high bits of ZeroBytes as bits 0 to 7, byte i to bit i.
+inline unsigned ByteBits(uint64_t highBits) {
+  return static_cast<unsigned>(((highBits >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Bit i set where byte i of the word is a blank or a tab.
+inline unsigned BlankOrTabBits(uint64_t w) {
+  return ByteBits(ZeroBytes(w ^ Repeated(' ')) | ZeroBytes(w ^ Repeated('\t')));
+}
+
+// The number written by the last `n` bytes (1 to 8) of the word, the first of
+// them its leading digit; false when one of them is no digit.
+inline bool DigitsValue(uint64_t w, unsigned n, uint64_t& value) {
+  // The bytes before the number become leading zeros.
+  const uint64_t number = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
+  w = (w & number) | (Repeated('0') & ~number);
+  // A byte is a digit when neither it, its excess over '9' nor its
+  // shortfall under '0' reaches the high bit; a borrow or carry between
+  // bytes only starts at a byte that is no digit itself.
+  if (((w + Repeated(0x46)) | (w - Repeated('0')) | w) & Repeated(0x80)) return false;
+  uint64_t x = w - Repeated('0');
+  // Pairs of digits, then fours, then all eight.
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+  value = x;
+  return true;
+}
