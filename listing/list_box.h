@@ -109,14 +109,16 @@ class ListBox {
   // Empty while no item has a record; an item without one has none here.
   // A name that begins the item's text (most do) is read from there.
   // The link target, the unique and the perm fact follow each other from
-  // targetStart; a listing line bounds the facts' lengths.
+  // targetStart; a listing line bounds the facts' lengths. Packed into 40
+  // bytes: a listing of a million entries writes each once, and the time
+  // that takes grows with their size.
   struct Record {
+    uint64_t size = 0;
     uint32_t nameStart = 0, nameLength = 0, targetStart = 0, targetLength = 0;
+    EntryTime time;
     uint16_t uniqueLength = 0, permLength = 0;
     EntryKind kind = EntryKind::File;
-    bool present = false, nameInText = false, sizeKnown = false, sizeApproximate = false;
-    uint64_t size = 0;
-    EntryTime time;
+    bool present : 1 = false, nameInText : 1 = false, sizeKnown : 1 = false, sizeApproximate : 1 = false;
   };
   std::vector<Record> records_;
   std::string recordChars_;

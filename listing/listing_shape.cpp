@@ -84,6 +84,21 @@ template <int N>
 FieldsOf<N> SplitFieldsOf(const char* line, std::size_t length) {
   FieldsOf<N> f;
   f.line = line;
+  // Most lines have all the fields asked for in their first 64 columns: taken
+  // one after the other, with no test between them.
+  const uint64_t first = SeparatorMask(line, length, 0);
+  uint64_t starts = ~first & (first << 1 | 1);
+  uint64_t ends = first & ~(first << 1 | 1);
+  for (int i = 0; i < N; ++i) {
+    f.begin[i] = std::countr_zero(starts);
+    f.end[i] = std::countr_zero(ends);  // 64 once they run out
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  if (f.end[N - 1] < 64) {
+    f.count = N;
+    return f;
+  }
   bool open = false;  // a field runs on from the block before
   for (std::size_t base = 0; base <= length && f.count < N; base += 64) {
     const uint64_t separators = SeparatorMask(line, length, base);

@@ -132,7 +132,7 @@ void AddUnixDirectory(char* rest, LineName& n) {
 }
 
 // A file of the Unix rules, with its information when shown.
-void AddUnixFile(const LineName& n, const char* rest, std::string_view target, std::string_view info) {
+[[gnu::always_inline]] inline void AddUnixFile(const LineName& n, const char* rest, std::string_view target, std::string_view info) {
   if (HasShape(n))
     AddRemoteFile(ShapedEntry(n.shape, NameOf(n), KindOf(rest, false), target), info.data(), info.size());
   else
@@ -191,7 +191,7 @@ std::string_view FixedColumnInfo(const char* line, const char* name, const Shape
 
 // A file entry whose information, when shown, is worked out only then.
 template <typename Add, typename Info>
-void AddFileWithInfo(Add add, Info info) {
+[[gnu::always_inline]] inline void AddFileWithInfo(Add add, Info info) {
   if (!FileInfoShown()) {
     add(std::string_view("", 0));
     return;
