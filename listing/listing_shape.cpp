@@ -86,14 +86,14 @@ FieldsOf<N> SplitFieldsOf(const char* line, std::size_t length) {
   f.line = line;
   // Most lines have all the fields asked for in their first 64 columns: taken
   // one after the other, with no test between them.
-  const uint64_t first = SeparatorMask(line, length, 0);
-  uint64_t starts = ~first & (first << 1 | 1);
-  uint64_t ends = first & ~(first << 1 | 1);
+  uint64_t separators = SeparatorMask(line, length, 0);
+  uint64_t firstStarts = ~separators & (separators << 1 | 1);
+  uint64_t firstEnds = separators & ~(separators << 1 | 1);
   for (int i = 0; i < N; ++i) {
-    f.begin[i] = std::countr_zero(starts);
-    f.end[i] = std::countr_zero(ends);  // 64 once they run out
-    starts &= starts - 1;
-    ends &= ends - 1;
+    f.begin[i] = std::countr_zero(firstStarts);
+    f.end[i] = std::countr_zero(firstEnds);  // 64 once they run out
+    firstStarts &= firstStarts - 1;
+    firstEnds &= firstEnds - 1;
   }
   if (f.end[N - 1] < 64) {
     f.count = N;
@@ -101,7 +101,7 @@ FieldsOf<N> SplitFieldsOf(const char* line, std::size_t length) {
   }
   bool open = false;  // a field runs on from the block before
   for (std::size_t base = 0; base <= length && f.count < N; base += 64) {
-    const uint64_t separators = SeparatorMask(line, length, base);
+    if (base > 0) separators = SeparatorMask(line, length, base);
     const uint64_t inField = ~separators;
     const uint64_t before = inField << 1 | (open ? 1u : 0u);
     uint64_t starts = inField & ~before;
