@@ -65,12 +65,15 @@ int ListBox::addEntry(std::string_view text, const DirEntry& entry) {
   }
   r.targetStart = static_cast<uint32_t>(recordChars_.size());
   r.targetLength = static_cast<uint32_t>(entry.linkTarget.size());
-  recordChars_.append(entry.linkTarget);
   const std::string_view unique = entry.unique.substr(0, UINT16_MAX), perm = entry.perm.substr(0, UINT16_MAX);
   r.uniqueLength = static_cast<uint16_t>(unique.size());
   r.permLength = static_cast<uint16_t>(perm.size());
-  recordChars_.append(unique);
-  recordChars_.append(perm);
+  // Most entries have none of them, and each append is a call.
+  if (!entry.linkTarget.empty() || !unique.empty() || !perm.empty()) {
+    recordChars_.append(entry.linkTarget);
+    recordChars_.append(unique);
+    recordChars_.append(perm);
+  }
   r.kind = entry.kind;
   r.present = true;
   r.sizeKnown = entry.sizeKnown;
