@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""A pyftpdlib server for the wire tests, on 127.0.0.1.
+"""A pyftpdlib server for the wire tests, on 127.0.0.1 (or ::1 with --ipv6).
 
 Usage: pyftpd_server.py ROOT USER PASV_MIN PASV_MAX [--anonymous] [--port=PORT] [--tls=CERT_AND_KEY_PEM]
-                        [--rate=BYTES_PER_SECOND]
+                        [--rate=BYTES_PER_SECOND] [--ipv6]
 The password comes in the environment (FERRIX_FTP_PASSWORD), not on the
 command line where every process could read it.
 
@@ -72,7 +72,8 @@ def main():
     for a in sys.argv[1:]:
         if a.startswith("--port="):
             port = int(a[len("--port="):])
-    server = FTPServer(("127.0.0.1", port), handler)
+    host = "::1" if "--ipv6" in sys.argv[1:] else "127.0.0.1"
+    server = FTPServer((host, port), handler)
     print("READY %d" % server.address[1], flush=True)
     # The fixture stops reading after READY; nothing more may go to stdout.
     sys.stdout = sys.stderr

@@ -85,19 +85,52 @@ std::string FindPython() {
   return FindProgram("python3");
 }
 
-bool PortFree(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// The loopback address of either family with a port.
+sockaddr_storage Loopback(bool ipv6, uint16_t port) {
+  sockaddr_storage a{};
+  if (ipv6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(a);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    v6.sin6_addr = in6addr_loopback;
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(a);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  return a;
+}
+
+socklen_t SizeOf(const sockaddr_storage& a) {
+  return a.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+// A stream socket connected to the loopback port, or -1.
+int ConnectLoopback(bool ipv6, uint16_t port) {
+  sockaddr_storage a = Loopback(ipv6, port);
+  int fd = ::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), SizeOf(a)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool PortFreeOn(bool ipv6, uint16_t port) {
+  sockaddr_storage a = Loopback(ipv6, port);
+  int fd = ::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), SizeOf(a)) == 0;
   ::close(fd);
   return ok;
 }
+
+// Free on both loopback addresses, so that either family's server gets it.
+bool PortFree(uint16_t port) { return PortFreeOn(false, port) && (!PortFreeOn(true, 0) || PortFreeOn(true, port)); }
 
 // A block of n consecutive free ports, below the usual ephemeral range so
 // the kernel does not hand them to outgoing connections meanwhile. Another
@@ -323,17 +356,13 @@ bool EnsureTestUser(TestUser* user, std::string* error) {
   return true;
 }
 
-// The first line that something on 127.0.0.1:port sends; empty when nothing
-// accepts or says anything before the deadline.
-std::string FirstLine(uint16_t port, Clock::time_point deadline) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// The first line that something on the loopback port sends; empty when
+// nothing accepts or says anything before the deadline.
+std::string FirstLine(bool ipv6, uint16_t port, Clock::time_point deadline) {
+  int fd = ConnectLoopback(ipv6, port);
   if (fd < 0) return {};
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string got;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+  {
     while (got.find('\n') == std::string::npos) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       pollfd p{fd, POLLIN, 0};
@@ -350,16 +379,11 @@ std::string FirstLine(uint16_t port, Clock::time_point deadline) {
 }
 
 // The port takes connections (for a server whose greeting comes inside TLS).
-bool Accepts(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+bool Accepts(bool ipv6, uint16_t port) {
+  int fd = ConnectLoopback(ipv6, port);
   if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
-  return ok;
+  return true;
 }
 
 struct ProcInfo {
@@ -470,6 +494,8 @@ RealFtpServer::StartResult RealFtpServer::start() {
   if (running()) return StartResult::Started;
   error_.clear();
   if (std::string why = unavailableReason(kind_); !why.empty()) return fail(StartResult::Unavailable, why);
+  if (options_.ipv6 && !PortFreeOn(true, 0))
+    return fail(StartResult::Unavailable, std::string("cannot listen on ::1 here: ") + std::strerror(errno));
   if (dir_.empty()) {
     char tmpl[] = "/tmp/ferrix-ftp-XXXXXX";
     if (!::mkdtemp(tmpl)) return fail(StartResult::Failed, ErrnoText("mkdtemp /tmp/ferrix-ftp-XXXXXX"));
@@ -507,6 +533,7 @@ RealFtpServer::StartResult RealFtpServer::startPyftpdlib() {
   if (port_ != 0) args.push_back("--port=" + std::to_string(port_));
   if (!options_.tlsCertificate.empty()) args.push_back("--tls=" + options_.tlsCertificate);
   if (options_.bytesPerSecond != 0) args.push_back("--rate=" + std::to_string(options_.bytesPerSecond));
+  if (options_.ipv6) args.push_back("--ipv6");
   std::string spawnError;
   pid_ = Spawn(args, {"FERRIX_FTP_PASSWORD=" + password_, "PYTHONDONTWRITEBYTECODE=1"}, {-1, pipeFds[1], logFd},
                &spawnError);
@@ -570,15 +597,20 @@ RealFtpServer::StartResult RealFtpServer::startVsftpd() {
     pasvMax_ = static_cast<uint16_t>(base + kPassivePorts);
 
     std::ofstream conf(config, std::ios::trunc);
-    conf << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port_
-         << "\nbackground=NO\n"
+    // On ::1 the passive address is the control connection's own (no
+    // pasv_address, which names an IPv4 one).
+    if (options_.ipv6)
+      conf << "listen=NO\nlisten_ipv6=YES\nlisten_address6=::1\n";
+    else
+      conf << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\npasv_address=127.0.0.1\n";
+    conf << "listen_port=" << port_ << "\nbackground=NO\n"
          << "local_enable=YES\nwrite_enable=YES\nlocal_umask=022\nlocal_root=" << root_
          << "\nchroot_local_user=YES\nallow_writeable_chroot=YES\nsecure_chroot_dir=" << empty
          << "\npam_service_name=vsftpd\nuserlist_enable=NO\n"
          << "anonymous_enable=" << (options_.anonymous ? "YES" : "NO") << "\nanon_root=" << root_
          << "\nno_anon_password=NO\nanon_upload_enable=NO\nanon_mkdir_write_enable=NO\n"
             "anon_other_write_enable=NO\n"
-         << "pasv_enable=YES\npasv_address=127.0.0.1\npasv_min_port=" << pasvMin_
+         << "pasv_enable=YES\npasv_min_port=" << pasvMin_
          << "\npasv_max_port=" << pasvMax_ << "\nport_enable=YES\nconnect_from_port_20=NO\n"
          // Containers often refuse the sandbox and namespace calls.
          << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
@@ -612,7 +644,7 @@ RealFtpServer::StartResult RealFtpServer::startVsftpd() {
       if (options_.implicitTls) {
         // Its greeting comes inside TLS: taking connections and staying up
         // is all a fixture can see.
-        if (Accepts(port_)) {
+        if (Accepts(options_.ipv6, port_)) {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
           if (!HasExited(pid_)) return StartResult::Started;
         }
@@ -621,7 +653,7 @@ RealFtpServer::StartResult RealFtpServer::startVsftpd() {
       }
       // Checking that it is still alive after the greeting makes sure the
       // greeting was vsftpd's and not another program's on the same port.
-      const std::string greeting = FirstLine(port_, deadline);
+      const std::string greeting = FirstLine(options_.ipv6, port_, deadline);
       if (greeting.rfind("220", 0) == 0 && !HasExited(pid_)) return StartResult::Started;
       // A session that cannot start says "500 OOPS: ..." to every client.
       if (!greeting.empty() && !HasExited(pid_))

@@ -1,7 +1,7 @@
 // Real FTP servers from Debian's packages for wire tests: pyftpdlib (run by
 // pyftpd_server.py) and vsftpd. Each fixture serves its own throw-away
-// directory under /tmp on 127.0.0.1, with a free control port and a free
-// passive port range, and is stopped by its process id (its whole process
+// directory under /tmp on 127.0.0.1 (or ::1), with a free control port and a
+// free passive port range, and is stopped by its process id (its whole process
 // group, so vsftpd's session processes go too) when the fixture is destroyed,
 // whatever the test did. The server also dies with the test process (with
 // the thread that called start(), to be exact).
@@ -53,6 +53,9 @@ class RealFtpServer {
     // second (0: as fast as they go). Two bursts of it go at once, then the
     // connection sleeps for about two seconds.
     unsigned bytesPerSecond = 0;
+    // Serve on ::1 instead of 127.0.0.1 (vsftpd with listen_ipv6). A
+    // machine where ::1 cannot be bound reports Unavailable.
+    bool ipv6 = false;
   };
 
   explicit RealFtpServer(Kind kind);
@@ -80,7 +83,7 @@ class RealFtpServer {
   Kind kind() const { return kind_; }
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  const char* host() const { return "127.0.0.1"; }
+  const char* host() const { return options_.ipv6 ? "::1" : "127.0.0.1"; }
   uint16_t port() const { return port_; }
   uint16_t passiveMinPort() const { return pasvMin_; }
   uint16_t passiveMaxPort() const { return pasvMax_; }
