@@ -255,8 +255,23 @@ SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol) {
     proto = 6;
   }
   for (const winsock::SockAddr& to : addresses) {
+    // Each address within the session time-out, so that one that swallows
+    // the attempt gives way to the next in the system's order.
+    StartReplyTimer();
     SOCKET s = ConnectToAddress(to, host, proto);
-    if (s == -1) continue;
+    const int error = WSAGetLastError();
+    // The reply timer kills itself when it ends the wait.
+    const bool timedOut = !platform::Timers().isRunning(kReplyTimer);
+    KillReplyTimer();
+    if (s == -1) {
+      if (error == winsock::WSAEINTR && !timedOut) return -1;  // the user's cancel: no more tries
+      if (timedOut) {
+        LogPrintf("no connection within %u secs", static_cast<unsigned>(replyTicks()) * 5);
+        // The time-out is this address's failure, not a cancel of the logon.
+        control.cancelFlag = 0;
+      }
+      continue;
+    }
     if (!RememberServerAddress(s)) {
       winsock::closesocket(s);
       return -1;

@@ -21,6 +21,7 @@ int lastError = 0;
 int blockingDepth = 0;      // a blocking call is waiting
 bool cancelRequested = false;
 HostResolver resolver;
+AddressResolver addressResolver;
 
 int fail(int code) {
   lastError = code;
@@ -285,6 +286,17 @@ std::optional<std::vector<SockAddr>> systemLookUp(const char* name, int family, 
 }  // namespace
 
 std::optional<std::vector<uint32_t>> gethostbyname(const char* name) {
+  if (addressResolver) {
+    auto found = addressResolver(name);
+    std::vector<uint32_t> addrs;
+    for (const SockAddr& a : found.value_or(std::vector<SockAddr>{}))
+      if (a.hasIpv4()) addrs.push_back(toSockAddrIn(a).addr);
+    if (addrs.empty()) {
+      lastError = WSAHOST_NOT_FOUND;
+      return std::nullopt;
+    }
+    return addrs;
+  }
   if (resolver) {
     auto found = resolver(name);
     if (!found) lastError = WSAHOST_NOT_FOUND;
@@ -298,6 +310,15 @@ std::optional<std::vector<uint32_t>> gethostbyname(const char* name) {
 }
 
 std::optional<std::vector<SockAddr>> LookUpHost(const char* name, uint16_t port) {
+  if (addressResolver) {
+    auto found = addressResolver(name);
+    if (!found || found->empty()) {
+      lastError = WSAHOST_NOT_FOUND;
+      return std::nullopt;
+    }
+    for (SockAddr& a : *found) a.setPort(port);
+    return found;
+  }
   if (!resolver) return systemLookUp(name, AF_UNSPEC, port);
   auto found = gethostbyname(name);
   if (!found) return std::nullopt;
@@ -375,12 +396,14 @@ int getprotobyname(const char* name) {
 }
 
 void SetHostResolver(HostResolver r) { resolver = std::move(r); }
+void SetAddressResolver(AddressResolver r) { addressResolver = std::move(r); }
 
 void ResetWinsock() {
   lastError = 0;
   blockingDepth = 0;
   cancelRequested = false;
   resolver = {};
+  addressResolver = {};
 }
 
 bool WSAIsBlocking() { return blockingDepth > 0; }

@@ -149,6 +149,10 @@ int getprotobyname(const char* name);     // protocol number, or -1
 // Tests replace the name look-up (of both calls) to see whether it is asked at all.
 using HostResolver = std::function<std::optional<std::vector<uint32_t>>(const char* name)>;
 void SetHostResolver(HostResolver resolver);  // empty restores the system's
+// The same with addresses of both families, in the order to give them (the
+// ports are set by LookUpHost); it wins over a HostResolver.
+using AddressResolver = std::function<std::optional<std::vector<SockAddr>>(const char* name)>;
+void SetAddressResolver(AddressResolver resolver);
 // Back to the start: no error, no call waiting or cancelled, the system's resolver.
 void ResetWinsock();
 

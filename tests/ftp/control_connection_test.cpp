@@ -383,3 +383,78 @@ TEST_F(ControlConnectionWire, AnIpv6LiteralConnectsOverIpv6) {
   EXPECT_EQ(control.dataPeerAddress.port(), 20);
   winsock::closesocket(s);
 }
+
+// A name with several addresses: each is tried in the order the resolver
+// gives, families mixed, until one connects.
+class SeveralAddresses : public EngineTest {
+ protected:
+  void resolveTo(std::vector<const char*> hosts) {
+    winsock::SetAddressResolver([hosts](const char*) -> std::optional<std::vector<winsock::SockAddr>> {
+      std::vector<winsock::SockAddr> out;
+      for (const char* h : hosts) out.push_back(*winsock::SockAddr::FromNumeric(h, 0));
+      return out;
+    });
+  }
+  // A listener on 127.0.0.2 at `port` whose queue is full: a connection
+  // attempt there is never answered, as at an address that drops it.
+  void makeSilent(uint16_t port) {
+    silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = winsock::inet_addr("127.0.0.2");
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(silent, 0), 0);
+    filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  }
+  void TearDown() override {
+    if (filler >= 0) ::close(filler);
+    if (silent >= 0) ::close(silent);
+    EngineTest::TearDown();
+  }
+  int silent = -1, filler = -1;
+};
+
+TEST_F(SeveralAddresses, ARefusingAddressGivesWayToTheNext) {
+  ScriptedFtpServer server(Script{{reply("220 hi\r\n")}, {}});
+  resolveTo({"::1", "127.0.0.2", "127.0.0.1"});
+  SOCKET s = ConnectToHost("two.example", server.port(), "tcp");
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(control.serverAddress.host(), "127.0.0.1");
+  ExpectLogInOrder({"connecting to ::1 ...", "can't connect to two.example - .*", "connecting to 127.0.0.2 ...",
+                    "can't connect to two.example - connection refused", "connecting to 127.0.0.1 ...",
+                    "Connected to 127.0.0.1 port " + std::to_string(server.port())});
+  winsock::closesocket(s);
+}
+
+// The session time-out holds for each address, on the test's clock.
+TEST_F(SeveralAddresses, ASilentAddressGivesWayAtTheTimeOut) {
+  ScriptedFtpServer server(Script{{reply("220 hi\r\n")}, {}});
+  makeSilent(server.port());
+  resolveTo({"127.0.0.2", "127.0.0.1"});
+  onEachWait([this] { clock.advance(1000); });
+  const uint32_t started = clock.tickCount();
+  SOCKET s = ConnectToHost("two.example", server.port(), "tcp");
+  ASSERT_GE(s, 0);
+  EXPECT_LE(clock.tickCount() - started, 66000u);
+  EXPECT_GE(clock.tickCount() - started, 65000u);
+  EXPECT_EQ(control.cancelFlag, 0);
+  ExpectLogInOrder({"connecting to 127.0.0.2 ...", "Timer cancelled blocking call",
+                    "can't connect to two.example - Blocking call cancelled", "no connection within 65 secs",
+                    "connecting to 127.0.0.1 ...", "Connected to 127.0.0.1 port .*"});
+  winsock::closesocket(s);
+}
+
+TEST_F(SeveralAddresses, TheUsersCancelEndsTheTries) {
+  ScriptedFtpServer server(Script{});
+  makeSilent(server.port());
+  resolveTo({"127.0.0.2", "127.0.0.1"});
+  onEachWait([] {
+    control.cancelFlag = 1;
+    winsock::WSACancelBlockingCall();
+  });
+  EXPECT_EQ(ConnectToHost("two.example", server.port(), "tcp"), -1);
+  EXPECT_FALSE(LogHas("connecting to 127\\.0\\.0\\.1 \\.\\.\\."));
+  EXPECT_FALSE(platform::Timers().isRunning(kReplyTimer));
+}
