@@ -226,6 +226,15 @@ SOCKET ConnectToAddress(const winsock::SockAddr& to, const char* host, int proto
   return s;
 }
 
+std::string UnbracketedHost(std::string_view host) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    std::string inside(host.substr(1, host.size() - 2));
+    auto numeric = winsock::SockAddr::FromNumeric(inside.c_str(), 0);
+    if (numeric && numeric->family() == winsock::AF_INET6_) return inside;
+  }
+  return std::string(host);
+}
+
 SOCKET ConnectToHost(const char* host, uint16_t port, const char* protocol) {
   LogLine("- -");
   // Numbers are never looked up by name: a dotted IPv4 address, or an IPv6

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/channel.h"
@@ -138,6 +139,10 @@ void WrapControlChannel(SOCKET s,
 // Makes s the data connection's socket, through the session's data channel
 // factory.
 void HoldDataChannel(SOCKET s);
+
+// An IPv6 literal written as URLs write it ("[::1]", RFC 3986) without its
+// brackets; any other host text as it is.
+std::string UnbracketedHost(std::string_view host);
 
 // The control connection's connect: each address of the host in turn until
 // one connects; the session then remembers its server's address. The

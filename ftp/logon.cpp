@@ -239,14 +239,20 @@ SOCKET Logon(SessionProfile& profile) {
   const Style* style = &kDirect;
   if (profile.useFirewall) {
     FirewallSettings fw = readFirewallSection();
-    host = fw.host;
+    host = UnbracketedHost(fw.host);
     profile.port = fw.port;
     if (fw.fireType <= kFireProxyOpen) style = &kFirewallStyles[fw.fireType];
   } else {
-    host = fitted(profile.host, kFirewallTextSize);
+    // "[::1]" is the host ::1: the connect, the certificate's check and the
+    // kept fingerprint all take the address itself.
+    host = UnbracketedHost(fitted(profile.host, kFirewallTextSize));
   }
 
   ResetTlsSession();
+  // A connection found dead earlier is gone by now; its mark, left by a read
+  // that unwound after its socket was closed, would otherwise name this new
+  // connection when its socket gets the same number, or be taken for its loss.
+  ClearConnectionLost();
   SOCKET s = openControlConnection(profile, host);
   if (s == -1) return -1;
   // TLS before USER, so that a password never goes out in clear to a server

@@ -3,6 +3,9 @@
 // log lines that must appear (in order) and the secrets that must not.
 #include "ftp/logon.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -467,6 +470,53 @@ TEST_F(EngineTest, RefusedConnectionIsTriedOnceMorePerRetry) {
   EXPECT_EQ(failures, 4);
   EXPECT_EQ(currentProfile.retries, 0);
   EXPECT_EQ(control.busyCount, 0);
+}
+
+// A lost-connection mark belongs to the connection it was made for; a late
+// one (from a read that unwound after its socket was closed) must not refuse
+// the commands of the next logon, whatever number its socket gets, nor be
+// taken afterwards for the new connection's loss.
+TEST_F(EngineTest, AStaleLostMarkDoesNotOutliveTheNextLogon) {
+  for (bool sameNumber : {true, false}) {
+    SCOPED_TRACE(sameNumber ? "the number the new socket gets" : "another number");
+    ScriptedFtpServer server(greeted({on("USER joe", "230 in\r\n")}));
+    currentProfile.host = "127.0.0.1";
+    currentProfile.port = server.port();
+    currentProfile.userId = "joe";
+    // The lowest free descriptor is the one the next socket gets.
+    int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(next);
+    control.lostSocket = sameNumber ? next : next + 100;
+    control.lostReason = "cancelled";
+
+    SOCKET s = Logon(currentProfile);
+    ASSERT_NE(s, -1) << ::testing::PrintToString(logLines());
+    EXPECT_EQ(control.lostSocket, -1);
+    EXPECT_TRUE(control.lostReason.empty());
+    CloseSocketLogged(s);
+    control.connected = 0;
+    EXPECT_TRUE(server.waitDone(5000));
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"USER joe"}));
+  }
+}
+
+// "[::1]", as a URL writes an IPv6 address, is the host ::1.
+TEST_F(EngineTest, ABracketedIpv6LiteralIsAHost) {
+  if (std::string why = Ipv6LoopbackUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  ScriptedFtpServer server(greeted({on("USER joe", "230 in\r\n")}), Options{.ipv6 = true});
+  currentProfile.host = "[::1]";
+  currentProfile.port = server.port();
+  currentProfile.userId = "joe";
+  SOCKET s = Logon(currentProfile);
+  ASSERT_NE(s, -1) << ::testing::PrintToString(logLines());
+  EXPECT_EQ(control.serverAddress.host(), "::1");
+  EXPECT_TRUE(LogHas(R"(Connected to ::1 port \d+)"));
+  CloseSocketLogged(s);
+  control.connected = 0;
+
+  EXPECT_EQ(UnbracketedHost("[2001:db8::7]"), "2001:db8::7");
+  for (const char* asIs : {"ftp.example.org", "::1", "[ftp.example.org]", "[10.0.0.1]", "[::1", "[]"})
+    EXPECT_EQ(UnbracketedHost(asIs), asIs);
 }
 
 }  // namespace
