@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/config_store.h"
+#include "ftp/control_connection.h"
 #include "ftp/logon.h"
 #include "dialogs/options_menu.h"
 #include "ftp/tls_session.h"
@@ -66,7 +67,9 @@ bool readHostDialog(HostDialogView& view) {
   // A name with a line break is refused below rather than cut at it.
   bool oneLine = view.name.find_first_of("\r\n") == std::string::npos;
   std::string name = oneLine ? trimmedName(fieldText(view.name, kMaxProfileText)) : view.name;
-  if (name.empty()) name = trimmedName(host);
+  // An unnamed profile is named for its host: "[::1]" as ::1, since a
+  // section name cannot hold "]".
+  if (name.empty()) name = trimmedName(UnbracketedHost(trimmedName(host)));
   if (refusedName(name)) return false;
 
   settings.AUTOSAVE = view.autoSave ? 1 : 0;

@@ -249,8 +249,15 @@ TransferLineResult ParseTransferLine(const CommandWords& given, TransferRequest&
   }
   if (hostPart.compare(0, 7, "file://") == 0) rewriteFileUrl(hostPart);
   std::size_t colon = hostPart.find(':');
+  if (!hostPart.empty() && hostPart.front() == '[') {
+    // An IPv6 literal has colons of its own: "[::1]:/pub/x".
+    std::size_t close = hostPart.find(']');
+    if (close == std::string::npos || close + 1 >= hostPart.size() || hostPart[close + 1] != ':')
+      return TransferLineResult::Syntax;
+    colon = close + 1;
+  }
   if (colon == std::string::npos || colon == 0) return TransferLineResult::Syntax;
-  r.name = hostPart.substr(0, colon);
+  r.name = UnbracketedHost(hostPart.substr(0, colon));
   r.remotePath = trimmed(hostPart.substr(colon + 1));
   if (!r.sending && !r.remotePath.empty() && r.remotePath.back() == '/') r.recursive = true;
   return TransferLineResult::Ok;

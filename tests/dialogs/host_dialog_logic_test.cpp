@@ -77,21 +77,23 @@ TEST_F(HostDialogLogicTest, OkSavesOnlyWithAutoSaveAndUnderTheHostWhenUnnamed) {
     const char* name;
     bool autoSave;
     const char* savedAs;  // nullptr: the file stays as it was
+    const char* host = "new.example.org";
   } cases[] = {
       {"srv", true, "srv"},
       {"", true, "new.example.org"},
       {"srv", false, nullptr},
+      {"", true, "2001:db8::7", "[2001:db8::7]"},  // a section name holds no "]"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.autoSave ? " autosave" : ""));
     HostDialogView v = opened(kTwoProfiles, "srv");
     std::string before = readFile(iniPath);
     v.name = c.name;
-    v.host = "new.example.org";
+    v.host = c.host;
     v.autoSave = c.autoSave;
     v.hostType = 0;  // nothing selected
     ASSERT_EQ(HostDialogOk(v), 1);
-    EXPECT_EQ(editProfile.host, "new.example.org");
+    EXPECT_EQ(editProfile.host, c.host);
     EXPECT_EQ(editProfile.hostType, 6000);
     EXPECT_EQ(settings.AUTOSAVE, c.autoSave ? 1 : 0);
     if (!c.savedAs) {
@@ -99,7 +101,7 @@ TEST_F(HostDialogLogicTest, OkSavesOnlyWithAutoSaveAndUnderTheHostWhenUnnamed) {
       continue;
     }
     EXPECT_EQ(editProfile.profileName, c.savedAs);
-    EXPECT_EQ(ini(c.savedAs, "HOST"), "new.example.org");
+    EXPECT_EQ(ini(c.savedAs, "HOST"), c.host);
     EXPECT_EQ(ini(c.savedAs, "PWD"), "616365");
     EXPECT_EQ(ini(c.savedAs, "TYPE"), "(none)");
     // AUTOSAVE lives in memory only.
