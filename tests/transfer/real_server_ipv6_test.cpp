@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -18,8 +17,8 @@
 #include "ftp/tls_session.h"
 #include "listing/file_pane.h"
 #include "listing/remote_listing.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/support/real_ftp_server.h"
+#include "tests/support/real_server_test.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/tls_fixtures.h"
 #include "transfer/receive.h"
@@ -41,10 +40,10 @@ std::string NameOf(const ::testing::TestParamInfo<Ipv6Case>& p) {
          (p.param.passive ? "Epsv" : "Eprt");
 }
 
-class RealServerIpv6 : public EngineTest, public ::testing::WithParamInterface<Ipv6Case> {
+class RealServerIpv6 : public RealServerTest, public ::testing::WithParamInterface<Ipv6Case> {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    RealServerTest::SetUp();
     temporaryFilesInDir();
     settings.VERBOSE = 1;
     writeIni("");
@@ -52,35 +51,18 @@ class RealServerIpv6 : public EngineTest, public ::testing::WithParamInterface<I
     platform::InstallTimerService(&realTime);
     RealFtpServer::Options options;
     options.ipv6 = true;
-    options.vsftpdConfig = {"delay_failed_login=0"};
     if (GetParam().tls) {
       ASSERT_TRUE(ftptest::TestCertificates::Get().error().empty()) << ftptest::TestCertificates::Get().error();
       options.tlsCertificate = ftptest::TestCertificates::Get().pemFile(ftptest::TestCertificates::Kind::Trusted);
     }
-    server = std::make_unique<RealFtpServer>(GetParam().kind, options);
-    FTPTEST_START_OR_SKIP(*server);
-    currentProfile.host = server->host();
-    currentProfile.port = server->port();
-    currentProfile.userId = server->user();
-    currentProfile.password = server->password();
+    if (!StartServer(GetParam().kind, options)) return;
     currentProfile.passive = GetParam().passive ? 1 : 0;
     currentProfile.tls = GetParam().tls ? kTlsRequired : kTlsPlain;
     currentProfile.timeout = 10;
   }
-  void TearDown() override {
-    if (control.controlSocket != -1) {
-      FtpCommand(control.controlSocket, "QUIT");
-      control.controlSocket = CloseSocketLogged(control.controlSocket);
-    }
-    if (HasFailure())
-      for (const std::string& line : logLines()) std::cerr << "  log: " << line << "\n";
-    server.reset();
-    EngineTest::TearDown();
-  }
 
   ftptest::TrustTestCa trust;
   platform::ClockTimerService realTime{platform::ClockTimerService::Clock::Steady};
-  std::unique_ptr<RealFtpServer> server;
 };
 
 TEST_P(RealServerIpv6, ListsReceivesAndSendsOverIpv6) {
