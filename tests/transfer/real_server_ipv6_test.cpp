@@ -1,7 +1,7 @@
 // IPv6 against real servers on ::1: pyftpdlib and vsftpd (listen_ipv6), a
 // listing, a file received and one sent, passive (EPSV) and active (EPRT),
-// plain and, with pyftpdlib, in TLS (PROT P). A machine that cannot bind
-// ::1 skips them and says why.
+// plain and in TLS (PROT P). A machine that cannot bind ::1 skips them and
+// says why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +95,9 @@ TEST_P(RealServerIpv6, ListsReceivesAndSendsOverIpv6) {
     EXPECT_EQ(LogCount(R"(EPRT \|2\|::1\|\d+\|)"), 3);
   EXPECT_FALSE(LogHas("PASV|PORT .*"));
   if (GetParam().tls) EXPECT_EQ(LogCount("TLS data connection: .+"), 3);
+  // vsftpd refuses a data connection that does not resume the control
+  // connection's TLS session (require_ssl_reuse).
+  if (GetParam().tls && GetParam().kind == Kind::Vsftpd) EXPECT_EQ(LogCount("TLS data connection: .+, session reused"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerIpv6,
@@ -103,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, RealServerIpv6,
                                            Ipv6Case{Kind::Vsftpd, true, false},
                                            Ipv6Case{Kind::Vsftpd, false, false},
                                            Ipv6Case{Kind::Pyftpdlib, true, true},
-                                           Ipv6Case{Kind::Pyftpdlib, false, true}),
+                                           Ipv6Case{Kind::Pyftpdlib, false, true},
+                                           Ipv6Case{Kind::Vsftpd, true, true},
+                                           Ipv6Case{Kind::Vsftpd, false, true}),
                          NameOf);
 
 }  // namespace
