@@ -89,15 +89,14 @@ TEST_P(RealServerIpv6, ListsReceivesAndSendsOverIpv6) {
 
   // Three data connections, each the way PASVMODE asks for; PASV and PORT
   // cannot name an IPv6 address and never go out.
-  if (GetParam().passive)
-    EXPECT_EQ(LogCount("EPSV"), 3);
-  else
-    EXPECT_EQ(LogCount(R"(EPRT \|2\|::1\|\d+\|)"), 3);
+  EXPECT_EQ(LogCount(GetParam().passive ? "EPSV" : R"(EPRT \|2\|::1\|\d+\|)"), 3);
   EXPECT_FALSE(LogHas("PASV|PORT .*"));
-  if (GetParam().tls) EXPECT_EQ(LogCount("TLS data connection: .+"), 3);
   // vsftpd refuses a data connection that does not resume the control
   // connection's TLS session (require_ssl_reuse).
-  if (GetParam().tls && GetParam().kind == Kind::Vsftpd) EXPECT_EQ(LogCount("TLS data connection: .+, session reused"), 3);
+  const bool reused = GetParam().kind == Kind::Vsftpd;
+  if (GetParam().tls) {
+    EXPECT_EQ(LogCount(reused ? "TLS data connection: .+, session reused" : "TLS data connection: .+"), 3);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServerIpv6,
