@@ -479,6 +479,32 @@ TEST_P(CommandLineTransferTest, Runs) {
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTransferTest, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// An IPv6 address in the URL and in a profile's HOST: the transfer goes over
+// IPv6, its data connection by EPSV.
+TEST_F(CommandLineTransferTest, ReceivesFromAnIpv6Address) {
+  if (std::string why = Ipv6LoopbackUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::vector<Step> epsvRetr = {
+      on("TYPE I", "200 ok\r\n"), Step{"EPSV", {pasv("229 Entering Extended Passive Mode (|||{port}|)\r\n")}},
+      Step{"RETR f", {reply("150 Opening data connection\r\n"), dataSend("v6"), dataClose(),
+                      reply("226 Transfer complete.\r\n")}}};
+  for (const char* host : {"[::1]", "::1"}) {
+    SCOPED_TRACE(host);
+    ScriptedFtpServer server(greeted(logon("joe", "abc") + epsvRetr), Options{.ipv6 = true});
+    writeIni("[_config_]\nTLS=0\n[v6]\nHOST=" + std::string(host) + "\nPORT=" + std::to_string(server.port()) +
+             "\nUID=joe\nPWD=616365\n");
+    EXPECT_EQ(CommandLineTransfer(std::string("v6:f local:from-profile")), 1);
+    EXPECT_EQ(readFile(dir + "/from-profile"), "v6");
+    EXPECT_TRUE(server.waitDone(5000));
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"USER joe", "PASS abc", "TYPE I", "EPSV", "RETR f"}));
+  }
+  ScriptedFtpServer server(greeted(logon("anonymous", "me@example.org") + epsvRetr), Options{.ipv6 = true});
+  writeIni("[_config_]\nTLS=0\n");
+  EXPECT_EQ(CommandLineTransfer("ftp://[::1]:" + std::to_string(server.port()) + "/f local:from-url"), 1);
+  EXPECT_EQ(readFile(dir + "/from-url"), "v6");
+  EXPECT_TRUE(server.waitDone(5000));
+  EXPECT_EQ(server.errors(), std::vector<std::string>{});
+}
+
 // The "-ask" prompt, and what the transfer leaves set for the rest of the run.
 // The program's arguments stay words: a quote or a blank inside one is part
 // of the path, never a place to split.
