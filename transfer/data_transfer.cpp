@@ -1,6 +1,7 @@
 #include "transfer/data_transfer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <span>
 
@@ -35,9 +36,11 @@ void CommandRefused(int replyClass, DataTransferResult& result) {
 }
 
 // The answer to a transfer whose data connection never came, read within
-// `ms`. When none comes in time, replyLine keeps the server's last line (the
-// preliminary reply) rather than the empty one of the failed read, so what
-// the user is shown still quotes the server.
+// `ms` (0: within the reply timer's time-out alone). When none comes in time,
+// replyLine keeps the server's last line (the preliminary reply) rather than
+// the empty one of the failed read, so what the user is shown still quotes
+// the server. A server silent that long is taken for dead: its late answer
+// would be read as the next command's.
 void ReadReplyWithin(SOCKET controlSocket, uint32_t ms) {
   std::string last = control.replyLine;
   control.lastReplyCode = 0;
@@ -48,6 +51,12 @@ void ReadReplyWithin(SOCKET controlSocket, uint32_t ms) {
     quiet = bound.stalled();
   }
   if (quiet) {
+    char reason[48];
+    std::snprintf(reason, sizeof reason, "no reply within %u secs",
+                  static_cast<unsigned>(DataStallWatch::SessionLimitMs() / 1000));
+    MarkConnectionLost(controlSocket, reason);
+  }
+  if (quiet || control.lostSocket == controlSocket) {
     std::memset(control.replyLine, 0, kReplyLineClear);
     last.copy(control.replyLine, std::min<size_t>(last.size(), kReplyLineClear - 1));
   }
@@ -183,10 +192,11 @@ bool activeWay(const WayContext& x) {
     bool userCancelled = false;
     if (!AcceptDataConnection(&userCancelled)) {
       // The server has started the transfer and will answer it; reading
-      // that answer keeps the next command's reply in step. It gets the
-      // tick the accept left over, so both waits last one time-out; after
-      // the user's cancel nobody waits for it.
-      if (!userCancelled) ReadReplyWithin(x.controlSocket, kReplyTimerPeriodMs);
+      // that answer keeps the next command's reply in step. After the
+      // time-out it gets the tick the accept left over, so both waits last
+      // one time-out. After the user's cancel it gets a time-out of its own:
+      // the listener is closed, so a server about to connect says so at once.
+      ReadReplyWithin(x.controlSocket, userCancelled ? 0 : kReplyTimerPeriodMs);
       // What the user is shown quotes the server's last line.
       x.result.fail(userCancelled ? TransferOutcome::Cancelled : TransferOutcome::ConnectionFailed,
                     control.replyLine);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/config_store.h"
+#include "core/message_log.h"
 #include "ftp/server_types.h"
 #include "core/session_profile.h"
 #include "core/prompts.h"
@@ -740,29 +741,78 @@ TEST_F(WireTest, AServerThatNeverConnectsHoldsTheTransferForOneTimeOut) {
   EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 0);
   EXPECT_LE(clock.tickCount() - started, 65000u + 1000u);
   ExpectLogInOrder({"Timer cancelled blocking call", "accept: Blocking call cancelled", "no reply within 5 secs"});
-  // The server's last words stay the line to quote.
+  // The server's last words stay the line to quote; its answer, should it
+  // still come, would be taken for the next command's.
   EXPECT_STREQ(control.replyLine, "150 go");
+  EXPECT_EQ(control.lostSocket, control.controlSocket);
   EXPECT_EQ(control.busyCount, 0);
 }
 
-// The user's cancel during the accept is not followed by a wait for the
-// server's answer.
-TEST_F(WireTest, ACancelDuringTheAcceptEndsTheTransferAtOnce) {
+// The user's cancel during the accept: the server's answer to the transfer
+// command is still read, so the next command gets its own reply; a server
+// that gives none within the time-out (or a second cancel of that wait)
+// leaves the connection dead, and nothing more is sent on it.
+TEST_F(WireTest, ACancelDuringTheAcceptStillReadsTheServersAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<Action> after;  // what the server does behind its 150
+    bool cancelAgain;
+    const char* answer;         // the answer logged; nullptr when none came
+    const char* lost;           // the reason the connection is dead, or nullptr
+  };
+  const Case cases[] = {
+      {"RefusedOnceTheListenerIsGone", {pause(50), reply("425 Can't open data connection.\r\n")}, false,
+       "425 Can't open data connection.", nullptr},
+      {"AbortedTransfer", {pause(50), reply("426 Connection closed; transfer aborted.\r\n")}, false,
+       "426 Connection closed; transfer aborted.", nullptr},
+      {"ALateCompletion", {pause(50), reply("226 Transfer complete.\r\n")}, false, "226 Transfer complete.",
+       nullptr},
+      {"SilentServer", {silence()}, false, nullptr, "no reply within 65 secs"},
+      {"SecondCancel", {silence()}, true, nullptr, "cancelled"},
+  };
   control.lastTypeSent = 'I';
-  Serve({kPortOk, {"RETR x", {reply("150 go\r\n"), silence()}}});
-  uint32_t started = 0;
-  onEachWait([&] {
-    if (std::string(control.replyLine) == "150 go") {
-      if (!started) started = clock.tickCount();
-      CancelTransfer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Action> retr{reply("150 go\r\n")};
+    retr.insert(retr.end(), c.after.begin(), c.after.end());
+    std::vector<Step> steps{kPortOk, {"RETR x", retr}};
+    if (c.answer) steps.push_back(on("NOOP", "200 NOOP ok.\r\n"));
+    Serve(steps);
+    int cancels = 0;
+    onEachWait([&] {
+      // The first cancel in the accept, the second in the wait for the answer.
+      if (cancels == 0 ? std::string(control.replyLine) == "150 go"
+                       : c.cancelAgain && cancels == 1 && control.listenSocket == -1) {
+        ++cancels;
+        CancelTransfer();
+      }
+      // Slow enough that the server's real pause ends well within the
+      // time-out; a silent server meets it in well under a second.
+      clock.advance(c.answer ? 100 : 1000);
+    });
+    std::string command = "RETR x";
+    DataTransferResult result = Run(control.controlSocket, command, (dir + "/x"), 'I');
+    EXPECT_EQ(result.asClass(), 0);
+    EXPECT_EQ(result.outcome, TransferOutcome::Cancelled);
+    EXPECT_TRUE(LogHas("accept: Blocking call cancelled"));
+    EXPECT_EQ(control.busyCount, 0);
+    if (c.answer) {
+      EXPECT_TRUE(LogHas(c.answer));
+      EXPECT_EQ(FtpCommand(control.controlSocket, "NOOP"), 2);
+      EXPECT_STREQ(control.replyLine, "200 NOOP ok.");
+      EXPECT_EQ(control.lostSocket, -1);
+      ExpectTranscript({"PORT *", "RETR x", "NOOP"});
+    } else {
+      EXPECT_EQ(control.lostSocket, control.controlSocket);
+      EXPECT_EQ(control.lostReason, c.lost);
+      // The server's last words stay the line to quote.
+      EXPECT_STREQ(control.replyLine, "150 go");
+      EXPECT_EQ(FtpCommand(control.controlSocket, "NOOP"), 0);
+      ExpectTranscript({"PORT *", "RETR x"});
     }
-    clock.advance(1000);
-  });
-  std::string command = "RETR x";
-  EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 0);
-  EXPECT_LE(clock.tickCount() - started, 1000u);
-  EXPECT_TRUE(LogHas("accept: Blocking call cancelled"));
-  EXPECT_FALSE(LogHas("no reply within .*"));
+    EndServer();
+    ResetMessageLog();
+  }
 }
 
 // A preliminary reply longer than the info text holds is cut, not overrun.
