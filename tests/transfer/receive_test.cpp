@@ -614,6 +614,43 @@ TEST_F(WireTest, ReplacingFollowsASymbolicLinkAndKeepsTheMode) {
     EXPECT_EQ(e.path().filename(), "real.bin");
 }
 
+// The stall watch may fire while the loop lets the window's events run
+// rather than while it waits in recv(): there is no call to cancel then, and
+// the loop must end on its own instead of waiting again on a silent server.
+TEST_F(WireTest, AStallSeenWhileTheLoopYieldsEndsTheTransfer) {
+  control.lastTypeSent = 'I';
+  currentProfile.passive = 1;
+  settings.RBP = 80;
+  // Parts of 8 chunks, apart in time, so that the loop lets events run
+  // after one of them.
+  const std::string part(640, 'p');
+  Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend(part), pause(30), dataSend(part), pause(30),
+                              dataSend(part), dataDiscard(), reply("426 Timed out.\r\n")}}});
+  bool firedInYield = false;
+  int slicesAfter = 0;
+  onEachWait([&] {
+    if (!winsock::WSAIsBlocking() && transferProgress.transferDialog && !firedInYield) {
+      // The events run for longer than the time-out: the server said
+      // nothing meanwhile.
+      clock.advance(70000);
+      firedInYield = LogHas("data connection stalled: nothing moved for 65 secs");
+      ASSERT_TRUE(firedInYield);
+    }
+    // A loop that waits on regardless would wait for ever: the user ends it.
+    if (firedInYield && ++slicesAfter == 1000) CancelTransfer();
+    clock.advance(10);
+  });
+  std::string command = "RETR x";
+  DataTransferResult result = Run(control.controlSocket, command, (dir + "/x"), 'I');
+  EXPECT_TRUE(firedInYield);
+  EXPECT_EQ(result.outcome, TransferOutcome::Stalled);
+  EXPECT_EQ(result.asClass(), 4);
+  // No second wait on the data connection, nor a cancel of one.
+  EXPECT_FALSE(LogHas("recv: .*"));
+  ExpectLogInOrder({"data connection stalled: nothing moved for 65 secs", "Received \\d+ bytes .* transfer failed",
+                    R"(\[\d+\] Socket closed\.)", "426 Timed out."});
+}
+
 // TIMEOUT 0 is no time-out: a stalled data connection waits for the user.
 TEST_F(WireTest, WithoutATimeOutAStallLastsUntilTheCancel) {
   control.lastTypeSent = 'I';
