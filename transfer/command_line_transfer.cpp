@@ -385,6 +385,9 @@ int CommandLineTransfer(const CommandWords& commandLine) {
     result = request.sending ? SendFromFile(control.controlSocket, transfer)
                              : ReceiveToFile(control.controlSocket, transfer);
   }
+  // A 421 of a read that got no reply (a silent or broken connection) is
+  // not the server's word.
+  const bool answered = control.lostSocket != control.controlSocket;
   control.controlSocket = CloseSocketLogged(control.controlSocket);
   control.connected = 0;
   if (result.succeeded()) return 1;
@@ -392,7 +395,7 @@ int CommandLineTransfer(const CommandWords& commandLine) {
   // The server's refusal says why; when it refused nothing, the words of
   // the failure do.
   std::string why = control.replyLine;
-  if (control.lastReplyCode < 400 && !result.words.empty()) why = result.words;
+  if ((control.lastReplyCode < 400 || !answered) && !result.words.empty()) why = result.words;
   showBox(why + "\nTransfer failed for " + remotePath + " from " + p.host);
   return 0;
 }

@@ -58,6 +58,9 @@ std::vector<Step> stor(const std::string& path, bool ascii = false) {
 // directory (the current directory during the transfer).
 constexpr const char* kWork = "[work]\nHOST=127.0.0.1\nPORT={port}\nUID=joe\nPWD=616365\n";  // abc
 
+// More than the socket buffers of a loopback connection hold.
+const std::string kUnread = ftptest::patternBytes(0, 16 << 20);
+
 struct CliCase {
   const char* name = "";
   std::string ini = kWork;
@@ -359,6 +362,22 @@ const CliCase kCases[] = {
      .boxes = {"426 Timed out.\nTransfer failed for /big.bin from 127.0.0.1"},
      .expectFiles = {{"big.bin", "old"}},
      .log = {"data connection stalled: nothing moved for 65 secs"},
+     .clockRuns = true},
+    // A server that lets the data connection be made and then reads nothing
+    // and says nothing: the send waits on full socket buffers until the
+    // time-out, the answer until another, and the box says what failed;
+    // the local file stays as it was.
+    {.name = "SendToAServerThatNeverReadsEndsAtTheTimeOut",
+     .line = "local:big.bin work:/up.bin",
+     .localFiles = {{"big.bin", kUnread}},
+     .scripts = {greeted(logon("joe", "abc") + std::vector<Step>{on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}},
+                                                                  Step{"STOR /up.bin", {reply("150 go\r\n"), silence()}}})},
+     .result = 0,
+     .commands = {"USER joe", "PASS abc", "TYPE I", "PASV", "STOR /up.bin"},
+     .boxes = {"Transmitted * transfer failed\nTransfer failed for /up.bin from 127.0.0.1"},
+     .expectFiles = {{"big.bin", kUnread}},
+     .log = {"data connection stalled: nothing moved for 65 secs", "send: Blocking call cancelled",
+             "Timer cancelled blocking call", "rl-recv: Blocking call cancelled"},
      .clockRuns = true},
     // The accept ends before the time-out and the answer is awaited for the
     // rest of it; none comes, and the box quotes the server's last line.
