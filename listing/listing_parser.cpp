@@ -14,6 +14,7 @@
 #include "listing/listing_cache.h"
 #include "listing/machine_listing.h"
 #include "listing/listing_rules.h"
+#include "listing/listing_shape.h"
 #include "listing/listing_state.h"
 #include "core/session_profile.h"
 
@@ -63,6 +64,17 @@ struct CurrentLine {
 };
 CurrentLine current;
 
+// The rules whose own shapes are not the Unix and DOS ones hand a line of
+// those shapes to the Unix rule: a Unix line (a mode and a date) before they
+// read it, a DOS line when they cannot read it. A mainframe's Unix file
+// system lists that way, and so do many servers that name themselves
+// otherwise. A line of no shape gives no entry.
+bool HandsOverUnixLines(ListingRule rule) {
+  return rule != UnixStyleRule && rule != UnixStandardRule && rule != NameLastRule && rule != PcTcpRule;
+}
+
+int EntryCount() { return remotePane.dirList.count() + remotePane.fileList.count(); }
+
 // StripTrailingBlanks, with the length already known; the blanks are kept
 // aside for a name that runs to the end of the line.
 void ApplyRule(ListingRule rule, char* line, std::size_t length, uint16_t type) {
@@ -74,7 +86,26 @@ void ApplyRule(ListingRule rule, char* line, std::size_t length, uint16_t type) 
   if (current.tailLength) std::memcpy(current.tail, line + text, current.tailLength);
   line[text] = '\0';
   current.end = line + text;
+  if (!HandsOverUnixLines(rule) || text >= kListingLineSize) {
+    rule(line, text, type);
+    current.end = nullptr;
+    return;
+  }
+  const ListingShape shape = FindListingShape(line, text).shape;
+  if (shape == ListingShape::Unix) {
+    UnixStyleRule(line, text, type);
+    current.end = nullptr;
+    return;
+  }
+  // The rules change the line they read, so the Unix rule gets a copy.
+  char copy[kListingLineSize];
+  if (shape == ListingShape::Dos) std::memcpy(copy, line, text + 1);
+  const int before = EntryCount();
   rule(line, text, type);
+  if (shape == ListingShape::Dos && EntryCount() == before) {
+    current.end = copy + text;
+    UnixStyleRule(copy, text, type);
+  }
   current.end = nullptr;
 }
 

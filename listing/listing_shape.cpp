@@ -432,6 +432,9 @@ using WideFields = FieldsOf<16>;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// A mode's type: a letter, "-", or another mark ("?" where ls knows no type).
+bool IsTypeCharacter(char c) { return IsLetter(c) || (c > ' ' && c < 0x7F && !IsDigit(c)); }
+
 bool AllLetters(std::string_view t) {
   for (char c : t)
     if (!IsLetter(c)) return false;
@@ -444,7 +447,7 @@ bool IsWideMode(std::string_view t) {
   while (!t.empty() && (t.back() == '+' || t.back() == '.' || t.back() == '@')) t.remove_suffix(1);
   if (t.size() != 10 && t.size() != 11) return false;
   for (std::size_t i = 0; i + 9 < t.size(); ++i)
-    if (!IsLetter(t[i]) && t[i] != '-') return false;
+    if (!IsTypeCharacter(t[i])) return false;
   for (std::size_t i = t.size() - 9; i < t.size(); ++i)
     if (!kPermissions(t[i]) && t[i] != 'a') return false;
   return true;
@@ -726,7 +729,7 @@ ShapeMatch FindListingShape(const char* line, std::size_t length) {
   }
   bool unix = IsModeField(line, length);
   if (!unix && !IsDigit(line[0])) {
-    if (IsLetter(line[0]) || line[0] == '-') return WideUnixShape(line, length);
+    if (IsTypeCharacter(line[0])) return WideUnixShape(line, length);
     return {};
   }
   Fields f = SplitFieldsOf<8>(line, length);

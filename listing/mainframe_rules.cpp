@@ -1,8 +1,10 @@
 // The rules for minicomputer and mainframe servers: VMS and RSX-11M, the IBM
 // hosts, BULL GCOS, CDC Cyber and the Rational R1000.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 #include "ftp/server_types.h"
@@ -42,15 +44,6 @@ char* AfterUserId(char* name) {
   for (std::size_t i = 0; i < user.size(); ++i)
     if (name[i] == '\0' || FoldCase(name[i]) != FoldCase(user[i])) return name;
   return name[user.size()] == '.' ? name + user.size() + 1 : name;
-}
-
-// The data set name from its column. Some servers shift the columns by a
-// character or two; a data set name never holds a blank, so blanks in front
-// of it belong to the columns.
-char* MvsDataSetName(char* line) {
-  char* name = line + kMvsNameColumn;
-  while (*name == ' ') ++name;
-  return name;
 }
 
 // The first blank or tab is ended; returns what followed it ("" when none).
@@ -128,21 +121,104 @@ void IbmVmRule(char* line, std::size_t length, uint16_t hostType) {
     AddRemoteFile(line, info);
 }
 
+namespace {
+
+// The headings of MVS lists: data sets ("Volume Unit ... Dsname"), members
+// with statistics ("Name VV.MM Created ...") and load modules ("Name Size
+// TTR Alias-of ..."), whether or not they begin with a blank.
+bool IsMvsHeading(const char* line) {
+  const char* p = line;
+  while (*p == ' ') ++p;
+  if (StartsWith(p, "Volume ") && std::strstr(p, "Dsname")) return true;
+  return StartsWith(p, "Name ") && (std::strstr(p, "VV.MM") || std::strstr(p, " TTR"));
+}
+
+bool IsHexField(const char* field, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(field[i]))) return false;
+  return length > 0;
+}
+
+// A load module's member line: the name, its size and TTR in six hexadecimal
+// digits each, the alias column (the member it is an alias of, or blank), the
+// authorisation code and attributes. The name is the first field.
+bool AddMvsLoadModule(char* line) {
+  char* size = NextField(line);
+  std::size_t nameLength = std::strcspn(line, " \t");
+  std::size_t sizeLength = std::strcspn(size, " \t");
+  char* ttr = NextField(size);
+  if (nameLength == 0 || nameLength > 8 || sizeLength != 6 || !IsHexField(size, 6) || std::strcspn(ttr, " \t") != 6 ||
+      !IsHexField(ttr, 6))
+    return false;
+  line[nameLength] = '\0';
+  AddRemoteFile(line, nullptr);
+  return true;
+}
+
+// The organisation column of a data set line, just before its name.
+bool IsDataSetOrganisation(std::string_view field) {
+  static constexpr std::string_view kOrganisations[] = {"PS", "PO", "PO-E", "PS-E", "POU", "PSU",
+                                                        "DA", "DAU", "IS",   "ISU",  "VS"};
+  for (std::string_view o : kOrganisations)
+    if (field == o) return true;
+  return false;
+}
+
+// The data set name from column 54. Where a longer volume or unit pushed
+// the columns to the right, the text there holds more than the name (which
+// never holds a blank): the name is then the last field, after the
+// organisation.
+char* DataSetName(char* line) {
+  char* name = line + kMvsNameColumn;
+  while (*name == ' ') ++name;
+  if (!std::strpbrk(name, " \t")) return name;
+  char* last = std::strrchr(name, ' ');
+  char* organisationEnd = last;
+  while (organisationEnd > line && organisationEnd[-1] == ' ') --organisationEnd;
+  char* organisation = organisationEnd;
+  while (organisation > line && organisation[-1] != ' ') --organisation;
+  if (!IsDataSetOrganisation({organisation, static_cast<std::size_t>(organisationEnd - organisation)})) return name;
+  return last + 1;
+}
+
+bool IsPartitioned(const char* line) { return std::strstr(line, " PO ") || std::strstr(line, " PO-E "); }
+
+// Lines the data set rule leaves out that still name a data set: migrated
+// ones, those on a device that is no disk (ARCIVE, tape), VSAM clusters. Each
+// is a file named by its last field; the first word alone is none.
+bool AddMvsOtherDataSet(char* line) {
+  bool other = StartsWith(line, "Migrated") || StartsWith(line, "Tape ") || std::strstr(line, "Not Direct Acc") ||
+               std::strstr(line, " VSAM ");
+  if (!other) return false;
+  if (std::strpbrk(line, " \t")) {
+    char* name = LastWord(line);
+    if (name != line && std::strcmp(name, "VSAM") != 0) AddRemoteFile(name, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
 void MvsRule(char* line, std::size_t length, uint16_t hostType) {
+  if (line[0] == ' ' || IsMvsHeading(line) || AddMvsLoadModule(line)) return;
+  // A tape's data set has no disk columns: its name stands where it will.
+  if (StartsWith(line, "Tape ") && AddMvsOtherDataSet(line)) return;
   if (length > kMvsNameColumn && !StartsWith(line, "Migrated") && !std::strstr(line, "Not Direct Acc") &&
-      !std::strstr(line, " VSAM ") && !std::strstr(line, "Lrecl") && line[0] != ' ') {
-    if (std::strstr(line, " PO ")) {
-      AddRemoteDir(MvsDataSetName(line));
+      !std::strstr(line, " VSAM ") && !std::strstr(line, "Lrecl")) {
+    if (IsPartitioned(line)) {
+      AddRemoteDir(DataSetName(line));
     } else if (line[kMvsMemberEnd] == ' ' && IsDigit(line[kMvsMemberEnd + 1])) {
       line[kMvsMemberEnd] = '\0';
       AddRemoteFile(line, line + kMvsMemberEnd + 1);
     } else {
-      line[kMvsInfoEnd] = '\0';
-      AddRemoteFile(MvsDataSetName(line), line);
+      char* name = DataSetName(line);
+      if (name > line) name[-1] = '\0';
+      EndAt(line, kMvsInfoEnd);
+      AddRemoteFile(name, line);
     }
     return;
   }
-  if (line[0] == ' ') return;
+  if (AddMvsOtherDataSet(line)) return;
   if (length <= kMvsMemberEnd || line[kMvsMemberEnd] == ' ') {
     EndAt(line, kMvsMemberEnd);
     AddRemoteFile(line, nullptr);
@@ -168,7 +244,8 @@ bool As400Object(char* line) {
     const char* field;
     bool directory;
   };
-  static constexpr ObjectType kTypes[] = {{" *DIR ", true}, {" *LIB ", true}, {" *STMF ", false}};
+  static constexpr ObjectType kTypes[] = {
+      {" *DIR ", true}, {" *LIB ", true}, {" *STMF ", false}, {" *FILE ", false}};
   for (const ObjectType& type : kTypes) {
     char* at = std::strstr(line, type.field);
     if (!at) continue;
@@ -176,7 +253,9 @@ bool As400Object(char* line) {
     while (*name == ' ') ++name;
     if (*name == '\0') return true;
     bool slash = RemoveTrailingSlash(name);
-    if (!type.directory) {
+    // A stream file named by its path shows its last part, and so does a
+    // file named from the root; "LIB/FILE" is how a file of a library is named.
+    if (!type.directory && (type.field[2] == 'S' || name[0] == '/')) {
       if (char* last = std::strrchr(name, '/')) name = last + 1;
     }
     if (type.directory || slash)
@@ -194,6 +273,15 @@ void As400Rule(char* line, std::size_t length, uint16_t hostType) {
   char* member = std::strstr(line, "*MEM");
   if (!member) {
     As400Object(line);
+    return;
+  }
+  // Servers list the owner, "*MEM" and then the member's name; a name before
+  // "*MEM" with nothing after it is the member.
+  char* after = member + 4;
+  while (*after == ' ' || *after == '\t') ++after;
+  if (*after != '\0' && (member == line || member[-1] == ' ' || member[-1] == '\t')) {
+    if (char* end = std::strpbrk(after, " \t")) *end = '\0';
+    AddRemoteFile(after, nullptr);
     return;
   }
   *member = '\0';

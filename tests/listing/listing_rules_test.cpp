@@ -228,8 +228,8 @@ const std::vector<Row> kRows = {
      {Long("MEMBER1  ", "01.01 1994/12/24 1994/12/24 10:30    10    10     0 USER01")}, kLong},
     {"mvs_short_member", 6018, "MEMBER2", {}, {"MEMBER2"}, kLong},
     {"mvs_heading_skipped", 6018, "Volume Unit    Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname", {}, {}},
-    {"mvs_migrated_gives_nine_characters", 6018, MvsLine("Migrated", "USER.OLD"), {}, {"Migrated "}},
-    {"mvs_vsam_skipped", 6018, MvsLine("SYS002 3390  VSAM ", "USER.VSAM"), {}, {}},
+    {"mvs_migrated_is_its_data_set", 6018, MvsLine("Migrated", "USER.OLD"), {}, {"USER.OLD"}},
+    {"mvs_vsam_is_its_data_set", 6018, MvsLine("SYS002 3390  VSAM ", "USER.VSAM"), {}, {"USER.VSAM"}},
     {"mvs_blank_start_skipped", 6018, "  MEMBER3", {}, {}},
     // IBM MVS/KNET.
     {"knet_user_prefix_removed", 6024, "USR1.SOURCE.CNTL   PO  FB 80 6160", {"SOURCE.CNTL"}, {}, {.user = "usr1"}},
@@ -239,7 +239,8 @@ const std::vector<Row> kRows = {
     {"knet_tab_ends_name", 6024, "USR1.DATA\tPS", {}, {Long("DATA", "PS")}, {.longdir = 1, .user = "USR1"}},
     // AS/400.
     {"as400_member", 6017, "MYLIB/QCLSRC.MEMBER1  *MEM", {}, {"MYLIB/QCLSRC.MEMBER1"}, kLong},
-    {"as400_without_member_skipped", 6017, "QSYS  12345 12/24/94 10:30:00 *FILE  MYLIB/QCLSRC", {}, {}},
+    {"as400_file_object", 6017, "QSYS  12345 12/24/94 10:30:00 *FILE  MYLIB/QCLSRC", {}, {"MYLIB/QCLSRC"}},
+    {"as400_other_object_skipped", 6017, "QSYS  12345 12/24/94 10:30:00 *PGM  MYLIB/PAYCALC", {}, {}},
     // BULL GCOS.
     {"gcos_directory", 6023, " d 12/24/94 10:30 SUBCAT", {"SUBCAT"}, {}},
     {"gcos_file_info_from_column_14", 6023, " - 12/24/94 10:30 1234 REPORT", {}, {Long("REPORT", ":30 1234")}, kLong},
