@@ -11,6 +11,20 @@ scratch_dir() {
   mktemp -d "$base/$1-XXXXXX"
 }
 
+# clean_up_on_exit: when the benchmark ends, however it ends, the server it
+# started ($server_pid, once set) is stopped and its scratch directory
+# ($work) removed.
+server_pid=""
+# shellcheck disable=SC2154
+stop_server_and_clean() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+clean_up_on_exit() { trap stop_server_and_clean EXIT; }
+
 # vsftpd_anonymous ROOT EMPTY: the lines of a vsftpd configuration for
 # anonymous access to ROOT, uploads into a directory of it that the user
 # "ftp" owns, passive and active; EMPTY is the empty directory vsftpd wants.

@@ -29,15 +29,7 @@ ninja -j "${FERRIX_BENCH_JOBS:-4}" -C "$build" ferrix >/dev/null
 ferrix="$build/app/ferrix"
 
 work=$(scratch_dir ferrix-resume-bench "$size_mb")
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit
 
 mkdir -p "$work/served" "$work/local" "$work/runtime"
 chmod 700 "$work/runtime"

@@ -43,15 +43,7 @@ driver="$build/bench/transfer_driver"
 
 work=$(scratch_dir ferrix-bench "$size_mb")
 chmod 755 "$work"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit
 
 gcc -O2 -o "$work/bare_loop" "$src/bench/bare_loop.c"
 bare="$work/bare_loop"
