@@ -77,7 +77,8 @@ int EntryCount() { return remotePane.dirList.count() + remotePane.fileList.count
 
 // StripTrailingBlanks, with the length already known; the blanks are kept
 // aside for a name that runs to the end of the line.
-void ApplyRule(ListingRule rule, char* line, std::size_t length, uint16_t type) {
+// `handsOver`: HandsOverUnixLines(rule), worked out once per listing.
+void ApplyRule(ListingRule rule, bool handsOver, char* line, std::size_t length, uint16_t type) {
   std::size_t text = length;
   while (text > 0 && IsTrailingBlank(line[text - 1])) --text;
   std::size_t tail = text;
@@ -86,7 +87,7 @@ void ApplyRule(ListingRule rule, char* line, std::size_t length, uint16_t type) 
   if (current.tailLength) std::memcpy(current.tail, line + text, current.tailLength);
   line[text] = '\0';
   current.end = line + text;
-  if (!HandsOverUnixLines(rule) || text >= kListingLineSize) {
+  if (!handsOver || text >= kListingLineSize) {
     rule(line, text, type);
     current.end = nullptr;
     return;
@@ -155,7 +156,8 @@ ListingRule ListingRuleFor(uint16_t hostType) {
 
 void ParseListingLine(char* line) {
   uint16_t type = currentProfile.hostType;
-  ApplyRule(ListingRuleFor(type), line, std::strlen(line), type);
+  ListingRule rule = ListingRuleFor(type);
+  ApplyRule(rule, HandsOverUnixLines(rule), line, std::strlen(line), type);
 }
 
 namespace {
@@ -188,7 +190,8 @@ int ParseListingFile(const char* path, bool machine) {
     ListingRule rule = ListingRuleFor(type);
     char line[kListingLineSize];
     std::size_t length;
-    while (reader.next(line, length)) ApplyRule(rule, line, length, type);
+    const bool handsOver = HandsOverUnixLines(rule);
+    while (reader.next(line, length)) ApplyRule(rule, handsOver, line, length, type);
   }
   std::fclose(file);
   return 0;
