@@ -15,6 +15,7 @@
 #include "listing/local_pane.h"
 #include "listing/remote_listing.h"
 #include "platform/local_files.h"
+#include "platform/local_time.h"
 #include "operations/multi_file_transfer.h"
 #include "transfer/transfer_mode.h"
 #include "transfer/transfer_progress.h"
@@ -87,16 +88,19 @@ class RemoteWalker {
     seenUnique_.insert(uniques.begin(), uniques.end());
     // The lists are the remote pane's: what they hold now is taken before a
     // subdirectory's listing replaces it.
-    std::vector<std::pair<std::string, uint64_t>> files;
+    std::vector<TreeStep> files;
     std::vector<std::pair<std::string, std::string>> directories;  // name, unique
-    // MLSD's size fact is the file's exact size: its receive need not ask
-    // SIZE again. LIST sizes are the host type's reading of a text.
+    // MLSD's size fact is the file's exact size, its modify fact its time
+    // in UTC to the second: its receive need not ask SIZE or MDTM again.
+    // LIST sizes and times are the host type's reading of a text.
     const bool machine = settings.MLSD && serverCaps.mlst == Feature::Yes;
     for (int i = 0; i < remotePane.fileList.count(); ++i) {
       if (isLink(remotePane.fileList, i, logicalPath)) continue;
       std::optional<DirEntry> entry = remotePane.fileList.entry(i);
-      const bool exact = machine && entry && entry->sizeKnown && !entry->sizeApproximate;
-      files.emplace_back(ListEntryName(remotePane.fileList, i), exact ? entry->size : 0);
+      TreeStep file{TreeStepKind::File, ListEntryName(remotePane.fileList, i), {}};
+      if (machine && entry && entry->sizeKnown && !entry->sizeApproximate) file.size = entry->size;
+      if (machine && entry) file.time = UtcTimeOf(entry->time);
+      files.push_back(std::move(file));
     }
     for (int i = 0; i < remotePane.dirList.count(); ++i) {
       if (isLink(remotePane.dirList, i, logicalPath)) continue;
@@ -107,9 +111,9 @@ class RemoteWalker {
         LogPrintf("%s/%s is no name of a directory here, left out", logicalPath.c_str(), entry.c_str());
     }
     tree_.steps.push_back({TreeStepKind::Enter, name, path});
-    for (auto& [file, size] : files) {
+    for (TreeStep& file : files) {
       if (++entries_ > platform::kMaxTreeEntries) return tooLarge();
-      tree_.steps.push_back({TreeStepKind::File, std::move(file), {}, size});
+      tree_.steps.push_back(std::move(file));
       ++tree_.files;
     }
     for (const auto& [directory, directoryUnique] : directories) {
@@ -133,6 +137,12 @@ class RemoteWalker {
     if (!entry || entry->kind != EntryKind::Link) return false;
     LogPrintf("%s/%s is a link, left out", logicalPath.c_str(), std::string(entry->name).c_str());
     return true;
+  }
+  // Seconds since 1970 of a time in UTC with its seconds, as MLSD gives it;
+  // INT64_MIN for any other.
+  static int64_t UtcTimeOf(const EntryTime& t) {
+    if (!t.utc || !t.known() || t.year == 0 || t.hour < 0 || t.minute < 0 || t.second < 0) return INT64_MIN;
+    return platform::UtcSeconds({t.year, t.month, t.day, t.hour, t.minute, t.second});
   }
   static std::string UniqueOf(const ListBox& list, int index) {
     std::optional<DirEntry> entry = list.entry(index);
@@ -246,7 +256,7 @@ int ReceiveRemoteTree(const std::string& directory, const std::string& localRoot
       if ((result = TreeCwd(byPath ? step.path : step.name, "entering")) != 2) break;
       ++depth;
     } else if (step.kind == TreeStepKind::File) {
-      result = ReceiveRemoteFile(step.name, ++number, tree.files, step.size);
+      result = ReceiveRemoteFile(step.name, ++number, tree.files, step.size, step.time);
       if (result == 2 && Cancelled()) result = 0;
     } else {
       localDirs.pop_back();

@@ -170,7 +170,8 @@ std::string MakeTemporaryFile(const char* prefix, const std::string& suffix) {
   return path;
 }
 
-int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count, uint64_t listedSize) {
+int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count, uint64_t listedSize,
+                      int64_t listedTime) {
   std::string localName;
   MakeUniqueLocalName(localName, remoteName);
   if (settings.PROMPT) {
@@ -186,6 +187,7 @@ int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned c
   BatchPosition position(number, count);
   request.resume = ResumeRule::FromPart;
   request.listedSize = listedSize;
+  request.remoteTime = listedTime;
   return ReceiveToFile(control.controlSocket, request).asClass();
 }
 

@@ -5,6 +5,7 @@
 // at the first file whose result is not 2.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/command_words.h"
@@ -26,8 +27,11 @@ enum class FileAction { Run, View };
 // PROMPT is on). 2 when it was received, or when the user cancelled the
 // name prompt (so that a batch goes on); the server's class (4, 5) when it
 // failed the transfer; else 0.
-// A listed size (exact, from a machine listing) spares the SIZE command.
-int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count, uint64_t listedSize = 0);
+// A listed size (exact, from a machine listing) spares the SIZE command, a
+// listed time (seconds since 1970, UTC; INT64_MIN for none) the MDTM that
+// "Keep file times" would send.
+int ReceiveRemoteFile(const std::string& remoteName, unsigned number, unsigned count, uint64_t listedSize = 0,
+                      int64_t listedTime = INT64_MIN);
 // STOR of one local file under the name behind the path's last "/" (asked
 // for when PROMPT is on); results as ReceiveRemoteFile.
 int SendLocalFile(const std::string& localPath, unsigned number, unsigned count);

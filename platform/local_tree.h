@@ -18,6 +18,7 @@ struct TreeStep {
   std::string name;
   std::string path;  // local: the path to open; remote: the directory as PWD gave it, "" when unknown
   uint64_t size = 0;  // a remote file's exact size from a machine listing (MLSD); 0 when none
+  int64_t time = INT64_MIN;  // its modify fact in seconds since 1970 (UTC); INT64_MIN when none
 };
 
 // A tree deeper than this is not walked further: no link or server can make

@@ -346,6 +346,32 @@ TEST_F(HostileTreeTest, AMachineListingsSizesStandForSizeAndTheCheckHoldsToThem)
   EndServer();
 }
 
+// With "Keep file times", a tree's file takes MLSD's modify fact (UTC, to
+// the second) without an MDTM; a file listed without one is asked for it.
+TEST_F(HostileTreeTest, KeptTimesComeFromTheModifyFactWhereTheListingHasOne) {
+  serverCaps.mlst = serverCaps.mdtm = Feature::Yes;
+  settings.MLSD = 1;
+  settings.KEEPTIME = 1;
+  const std::string facts = "type=file;size=3;modify=20240229123456; a.txt\r\n"
+                            "type=file;size=3; b.txt\r\n";
+  const auto retr = [](const std::string& name) {
+    return Step{"RETR " + name, {reply("150 ok\r\n"), dataSend("abc"), dataClose(), reply("226 ok\r\n")}};
+  };
+  Serve({on("PWD", "257 \"/\"\r\n"), on("CWD t", "250 ok\r\n"), on("PWD", "257 \"/t\"\r\n"), Step{"PASV", {pasv()}},
+         Step{"MLSD", {reply("150 ok\r\n"), dataSend(facts), dataClose(), reply("226 ok\r\n")}},
+         on("CWD /", "250 ok\r\n"), on("CWD /t", "250 ok\r\n"), on("TYPE I", "200 ok\r\n"), Step{"PASV", {pasv()}},
+         retr("a.txt"), Step{"PASV", {pasv()}}, retr("b.txt"), on("MDTM b.txt", "213 20200101000000\r\n"),
+         on("CWD /", "250 ok\r\n")});
+  EXPECT_EQ(ReceiveRemoteTree("t", "t"), 2);
+  const auto mtime = [this](const char* name) {
+    struct stat st {};
+    return ::stat((dir + "/t/" + name).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+  };
+  EXPECT_EQ(mtime("a.txt"), 1709210096);  // 2024-02-29 12:34:56 UTC
+  EXPECT_EQ(mtime("b.txt"), 1577836800);  // 2020-01-01 00:00:00 UTC
+  EndServer();
+}
+
 struct RecursiveLine {
   const char* line;
   bool sending, recursive;
