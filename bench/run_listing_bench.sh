@@ -7,5 +7,5 @@ set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" listing_bench >/dev/null
+ninja -j "${FERRIX_BENCH_JOBS:-4}" -C "$build" listing_bench >/dev/null
 exec "$build/bench/listing_bench" "$@"
