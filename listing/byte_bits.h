@@ -53,3 +53,28 @@ inline bool DigitsValue(uint64_t w, unsigned n, uint64_t& value) {
   value = x;
   return true;
 }
+
+// Bit i set where byte i of the 16 bytes at p is one of `Set`. The
+// compiler's vector types compare 16 bytes at once wherever the processor
+// can, and byte by byte elsewhere.
+template <unsigned char... Set>
+inline unsigned MatchBits16(const char* p) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  Bytes v;
+  std::memcpy(&v, p, sizeof v);
+  const Bytes hit = reinterpret_cast<Bytes>(((v == Set) | ...));
+#if defined(__SSE2__)
+  // One instruction gathers the high bits where the processor has it.
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<__attribute__((vector_size(16))) char>(hit)));
+#else
+  uint64_t low, high;
+  std::memcpy(&low, &hit, 8);
+  std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    low = __builtin_bswap64(low);
+    high = __builtin_bswap64(high);
+  }
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  return ByteBits(low & kHighBits) | ByteBits(high & kHighBits) << 8;
+#endif
+}

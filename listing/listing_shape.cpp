@@ -137,20 +137,6 @@ int NameAfter(const Fields& f, int i) {
   return *p ? static_cast<int>(p - f.line) : -1;
 }
 
-// A run of digits as a number; false when it has no digit, something else,
-// or more than 64 bits hold.
-bool ParseCount(std::string_view t, uint64_t& value) {
-  if (t.empty()) return false;
-  uint64_t v = 0;
-  for (char c : t) {
-    if (!IsDigit(c)) return false;
-    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<uint64_t>(c - '0'), &v))
-      return false;
-  }
-  value = v;
-  return true;
-}
-
 // A field of digits only, and its value when 64 bits hold it. `line` is
 // where the field's line begins.
 bool SizeField(const char* line, std::string_view t, ShapeMatch& m) {
@@ -718,6 +704,18 @@ ShapeMatch Os2Shape(const char* line, std::size_t length) {
 }
 
 }  // namespace
+
+bool ParseCount(std::string_view t, uint64_t& value) {
+  if (t.empty()) return false;
+  uint64_t v = 0;
+  for (char c : t) {
+    if (!IsDigit(c)) return false;
+    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<uint64_t>(c - '0'), &v))
+      return false;
+  }
+  value = v;
+  return true;
+}
 
 ShapeMatch FindListingShape(const char* line, std::size_t length) {
   if (line[0] == ' ') {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "listing/byte_bits.h"
 #include "listing/dir_entry.h"
 
 // NoName: a line of an entry's shape whose name is missing; it is no entry.
@@ -34,3 +35,16 @@ struct ShapeMatch {
 // year, then the name. DOS: date, time, "<DIR>" or a size, then the name.
 // `length` is the line's strlen.
 ShapeMatch FindListingShape(const char* line, std::size_t length);
+
+// A run of digits as a number; false when it has no digit, something else,
+// or more than 64 bits hold.
+bool ParseCount(std::string_view t, uint64_t& value);
+
+// The same, where `line` is where the run's line begins: a run of at most 8
+// digits with 8 bytes of the line up to its end is read and converted as
+// one word.
+inline bool ParseCountIn(const char* line, std::string_view t, uint64_t& value) {
+  if (!t.empty() && t.size() <= 8 && t.data() + t.size() - line >= 8)
+    return DigitsValue(LoadWord(t.data() + t.size() - 8), static_cast<unsigned>(t.size()), value);
+  return ParseCount(t, value);
+}

@@ -1,5 +1,11 @@
 #include "listing/mlsd_line.h"
 
+#include <bit>
+#include <cstring>
+
+#include "listing/byte_bits.h"
+#include "listing/listing_shape.h"
+
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -16,59 +22,57 @@ bool StartsNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+// The words a line is made of, compared four bytes at a time. Setting bit 5
+// of each byte folds A-Z onto a-z, and only a letter's own two cases fold
+// onto a letter, so for words of letters this is the caseless comparison.
+uint32_t Word4(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w | 0x20202020u;
+}
+
+constexpr uint32_t WordOf(const char (&s)[5]) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(s[0])) |
+          static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 8 |
+          static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 16 |
+          static_cast<uint32_t>(static_cast<unsigned char>(s[3])) << 24) |
+         0x20202020u;
+}
+
 enum class Fact : uint8_t { Type, Size, Modify, Perm, Unique, Other };
 
-// The facts kept, told apart by length and first letter before the whole
-// name is compared: a listing has five facts a line.
-Fact FactOf(std::string_view name) {
-  if (name.size() == 4) {
-    switch (Lower(name[0])) {
-      case 't':
-        return SameNoCase(name, "type") ? Fact::Type : Fact::Other;
-      case 's':
-        return SameNoCase(name, "size") ? Fact::Size : Fact::Other;
-      case 'p':
-        return SameNoCase(name, "perm") ? Fact::Perm : Fact::Other;
-      default:
-        return Fact::Other;
-    }
+// The facts kept, told apart by length before the name is compared: a
+// listing has five facts a line.
+Fact FactOf(const char* name, std::size_t length) {
+  if (length == 4) {
+    const uint32_t w = Word4(name);
+    if (w == WordOf("type")) return Fact::Type;
+    if (w == WordOf("size")) return Fact::Size;
+    if (w == WordOf("perm")) return Fact::Perm;
+    return Fact::Other;
   }
-  if (name.size() == 6) {
-    if (SameNoCase(name, "modify")) return Fact::Modify;
-    if (SameNoCase(name, "unique")) return Fact::Unique;
+  if (length == 6) {
+    // Bytes 0-3 and 2-5 make the whole name.
+    const uint32_t head = Word4(name), tail = Word4(name + 2);
+    if (head == WordOf("modi") && tail == WordOf("dify")) return Fact::Modify;
+    if (head == WordOf("uniq") && tail == WordOf("ique")) return Fact::Unique;
   }
   return Fact::Other;
 }
 
-bool ParseDecimal(std::string_view digits, uint64_t& value) {
-  if (digits.empty()) return false;
-  uint64_t v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<unsigned>(c - '0'), &v))
-      return false;
-  }
-  value = v;
-  return true;
-}
-
-unsigned Digits(std::string_view t, std::size_t at, std::size_t n) {
-  unsigned v = 0;
-  for (std::size_t i = at; i < at + n; ++i) v = v * 10 + static_cast<unsigned>(t[i] - '0');
-  return v;
-}
-
-// YYYYMMDDHHMMSS, perhaps with a fraction of a second behind a ".".
+// YYYYMMDDHHMMSS, perhaps with a fraction of a second behind a ".". The
+// fact's name stands before it, so its first eight and its last eight
+// digits are read as two words.
 void ParseModify(std::string_view value, MlsdEntry& e) {
-  std::string_view whole = value.substr(0, value.find('.'));
-  if (whole.size() != 14) return;
-  for (char c : whole)
-    if (c < '0' || c > '9') return;
-  unsigned month = Digits(whole, 4, 2), day = Digits(whole, 6, 2);
-  unsigned hour = Digits(whole, 8, 2), minute = Digits(whole, 10, 2), second = Digits(whole, 12, 2);
+  if (value.size() < 14 || (value.size() > 14 && value[14] != '.')) return;
+  uint64_t date, time;  // YYYYMMDD and DDHHMMSS
+  if (!DigitsValue(LoadWord(value.data()), 8, date) || !DigitsValue(LoadWord(value.data() + 6), 8, time)) return;
+  const auto month = static_cast<unsigned>(date / 100 % 100), day = static_cast<unsigned>(date % 100);
+  const auto hour = static_cast<unsigned>(time / 10000 % 100), minute = static_cast<unsigned>(time / 100 % 100),
+             second = static_cast<unsigned>(time % 100);
   // 60 is a leap second.
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return;
-  e.year = static_cast<uint16_t>(Digits(whole, 0, 4));
+  e.year = static_cast<uint16_t>(date / 10000);
   e.month = static_cast<uint8_t>(month);
   e.day = static_cast<uint8_t>(day);
   e.hour = static_cast<uint8_t>(hour);
@@ -78,15 +82,26 @@ void ParseModify(std::string_view value, MlsdEntry& e) {
 
 void ParseType(std::string_view value, MlsdEntry& e) {
   e.typeGiven = true;
-  if (SameNoCase(value, "file")) {
-    e.type = MlsdType::File;
-  } else if (SameNoCase(value, "dir")) {
+  const char* v = value.data();
+  if (value.size() == 4) {
+    const uint32_t w = Word4(v);
+    if (w == WordOf("file")) {
+      e.type = MlsdType::File;
+      return;
+    }
+    if (w == WordOf("cdir")) {
+      e.type = MlsdType::CurrentDir;
+      return;
+    }
+    if (w == WordOf("pdir")) {
+      e.type = MlsdType::ParentDir;
+      return;
+    }
+  } else if (value.size() == 3 && (v[0] | 0x20) == 'd' && (v[1] | 0x20) == 'i' && (v[2] | 0x20) == 'r') {
     e.type = MlsdType::Directory;
-  } else if (SameNoCase(value, "cdir")) {
-    e.type = MlsdType::CurrentDir;
-  } else if (SameNoCase(value, "pdir")) {
-    e.type = MlsdType::ParentDir;
-  } else if (StartsNoCase(value, "OS.unix=slink") || StartsNoCase(value, "OS.unix=symlink")) {
+    return;
+  }
+  if (StartsNoCase(value, "OS.unix=slink") || StartsNoCase(value, "OS.unix=symlink")) {
     e.type = MlsdType::Link;
     std::size_t colon = value.find(':');
     if (colon != std::string_view::npos) e.linkTarget = value.substr(colon + 1);
@@ -96,13 +111,14 @@ void ParseType(std::string_view value, MlsdEntry& e) {
 }
 
 // One fact; false when it makes the line no entry.
-bool TakeFact(std::string_view name, std::string_view value, MlsdEntry& entry) {
-  switch (FactOf(name)) {
+bool TakeFact(const char* line, const char* name, std::size_t nameLength, std::string_view value,
+              MlsdEntry& entry) {
+  switch (FactOf(name, nameLength)) {
     case Fact::Type:
       ParseType(value, entry);
       break;
     case Fact::Size:
-      if (!ParseDecimal(value, entry.size)) return false;
+      if (!ParseCountIn(line, value, entry.size)) return false;
       entry.sizeKnown = true;
       break;
     case Fact::Modify:
@@ -135,21 +151,58 @@ void Clear(MlsdEntry& e) {
 
 bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
   Clear(entry);
-  std::size_t blank = line.find(' ');
-  if (blank == std::string_view::npos || blank == 0 || blank + 1 >= line.size()) return false;
-  std::string_view facts = line.substr(0, blank);
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  // The facts in one pass over masks of their separators, 32 bytes at a
+  // time: a fact ends at ";" and the facts at the first blank. The facts are
+  // short, and a search call for each separator cost more than the facts.
+  constexpr std::size_t kBlock = 32;
   bool sawFact = false;
-  while (!facts.empty()) {
-    std::size_t end = facts.find(';');
-    std::string_view fact = facts.substr(0, end);
-    facts = end == std::string_view::npos ? std::string_view() : facts.substr(end + 1);
-    if (fact.empty()) continue;
-    std::size_t eq = fact.find('=');
-    if (eq == std::string_view::npos || eq == 0) return false;
-    sawFact = true;
-    if (!TakeFact(fact.substr(0, eq), fact.substr(eq + 1), entry)) return false;
+  std::size_t at = 0;                       // where the fact being read begins
+  std::size_t eq = std::string_view::npos;  // its first "="
+  for (std::size_t base = 0; base < n; base += kBlock) {
+    // A line's last few bytes are read as the end of its last 32, so that
+    // nothing is copied; only a line shorter than that is.
+    const char* from = p + base;
+    unsigned shift = 0;
+    char copy[kBlock];
+    if (n - base < kBlock) {
+      if (n >= kBlock) {
+        shift = static_cast<unsigned>(kBlock - (n - base));
+        from = p + n - kBlock;
+      } else {
+        std::memcpy(copy, p, n);
+        std::memset(copy + n, 'x', kBlock - n);
+        from = copy;
+      }
+    }
+    const uint64_t equals = (MatchBits16<'='>(from) | uint64_t{MatchBits16<'='>(from + 16)} << 16) >> shift;
+    uint64_t stops = (MatchBits16<';', ' '>(from) | uint64_t{MatchBits16<';', ' '>(from + 16)} << 16) >> shift;
+    uint64_t open = ~0ull;  // the columns of this block from the open fact's start on
+    for (; stops; stops &= stops - 1) {
+      const int bit = std::countr_zero(stops);
+      const std::size_t pos = base + static_cast<std::size_t>(bit);
+      const uint64_t inFact = equals & open & ((1ull << bit) - 1);
+      if (eq == std::string_view::npos && inFact) eq = base + static_cast<std::size_t>(std::countr_zero(inFact));
+      const bool blank = p[pos] == ' ';
+      // No facts before the blank, or no name after it.
+      if (blank && (pos == 0 || pos + 1 >= n)) return false;
+      if (pos > at) {
+        if (eq == std::string_view::npos || eq == at) return false;
+        sawFact = true;
+        if (!TakeFact(p, p + at, eq - at, std::string_view(p + eq + 1, pos - eq - 1), entry)) return false;
+      }
+      if (blank) {
+        if (!sawFact) return false;
+        entry.name = line.substr(pos + 1);
+        return true;
+      }
+      at = pos + 1;
+      eq = std::string_view::npos;
+      open = ~0ull << (bit + 1);
+    }
+    const uint64_t rest = equals & open;
+    if (eq == std::string_view::npos && rest) eq = base + static_cast<std::size_t>(std::countr_zero(rest));
   }
-  if (!sawFact) return false;
-  entry.name = line.substr(blank + 1);
-  return true;
+  return false;  // no blank
 }
