@@ -105,6 +105,19 @@ std::string VisibleEntryText(std::string_view entry) {
   return out;
 }
 
+std::string VisibleLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find_first_of("\r\n\t"); at != std::string_view::npos;
+       from = at + 1, at = text.find_first_of("\r\n\t", from)) {
+    AppendVisible(out, text.substr(from, at - from));
+    out += text[at];
+  }
+  AppendVisible(out, text.substr(from));
+  return out;
+}
+
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text.size();
   std::size_t n = limit;

@@ -33,6 +33,12 @@ std::string VisibleText(std::string_view text);
 // separator and stays; everything else is made visible.
 std::string VisibleEntryText(std::string_view entry);
 
+// The same for a text of lines (a message, a question, a reply shown in a
+// dialog or on standard error): its line breaks (CR, LF) and tabs stay,
+// every other control is written out, so that no name or reply in it can
+// move the text around it or send a terminal its escapes.
+std::string VisibleLines(std::string_view text);
+
 // The longest start of the text of at most `limit` bytes that does not cut
 // a UTF-8 character in two.
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit);

@@ -14,6 +14,7 @@
 #include "platform/local_files.h"
 #include "platform/profile_file.h"
 #include "core/session_profile.h"
+#include "core/visible_text.h"
 #include "transfer/receive.h"
 #include "transfer/send.h"
 #include "transfer/transfer_mode.h"
@@ -273,8 +274,9 @@ int CommandLineBoxes::runPrompt(PromptKind kind, std::string_view question,
 }
 
 int CommandLineBoxes::messageBox(std::string_view text, std::string_view caption, unsigned flags) {
-  std::fprintf(stderr, "%.*s%s%.*s\n", static_cast<int>(caption.size()), caption.data(),
-               caption.empty() ? "" : ": ", static_cast<int>(text.size()), text.data());
+  // A server's reply or a remote name in the text sends the terminal no escapes.
+  std::fprintf(stderr, "%.*s%s%s\n", static_cast<int>(caption.size()), caption.data(),
+               caption.empty() ? "" : ": ", VisibleLines(text).c_str());
   std::fflush(stderr);
   if (!inner_.canAsk()) return IDOK;
   return inner_.messageBox(text, caption, flags);

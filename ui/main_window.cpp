@@ -513,7 +513,7 @@ void MainWindow::setCommandChecked(int command, bool checked) {
     }
 }
 
-void MainWindow::setMainTitle(std::string_view text) { setWindowTitle(FromUtf8(text)); }
+void MainWindow::setMainTitle(std::string_view text) { setWindowTitle(FromUtf8(VisibleText(text))); }
 
 void MainWindow::busyChanged(bool busy) {
   if (busy == busyCursor_) return;

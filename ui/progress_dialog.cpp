@@ -1,6 +1,7 @@
 #include "ui/progress_dialog.h"
 
 #include "ui/dialog_helpers.h"
+#include "core/visible_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -191,7 +192,7 @@ void QtProgressView::holdPaint() {
 void QtProgressView::setInfoText(std::string_view text) {
   holdPaint();
   if (open_ && dialog_)
-    dialog_->info()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    dialog_->info()->setText(QString::fromStdString(VisibleLines(text)));
 }
 
 void QtProgressView::setByteCount(std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include "ui/dialog_helpers.h"
 #include "core/prompts.h"
+#include "core/visible_text.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ PromptDialog::PromptDialog(PromptKind kind, std::string_view question, std::stri
                  kFixedDialogFrame,
                  helpTopic),
       kind_(kind),
-      questionText_(QString::fromUtf8(question.data(), static_cast<int>(question.size()))),
+      questionText_(QString::fromStdString(VisibleLines(question))),
       initial_(QString::fromUtf8(initial.data(), static_cast<int>(initial.size()))) {
   setWindowTitle(captionOf(kind));
   setModal(true);

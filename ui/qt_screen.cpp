@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/visible_text.h"
 #include "ui/dialog_helpers.h"
 #include "ui/host_dialog.h"
 #include "ui/prompt_dialogs.h"
@@ -52,13 +53,15 @@ int QtScreen::runPrompt(PromptKind kind, std::string_view question, std::string_
 
 int QtScreen::messageBox(std::string_view text, std::string_view caption, unsigned flags) {
   unsigned buttons = flags & kButtonsMask;
+  // The text may carry a server's reply or a remote name.
+  const std::string shown = VisibleLines(text);
   if (!canAsk()) {
-    std::fprintf(stderr, "%.*s%s%.*s\n", static_cast<int>(caption.size()), caption.data(),
-                 caption.empty() ? "" : ": ", static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "%.*s%s%s\n", static_cast<int>(caption.size()), caption.data(),
+                 caption.empty() ? "" : ": ", shown.c_str());
     return unattendedAnswer(buttons);
   }
   QMessageBox box(iconOf(flags), QString::fromUtf8(caption.data(), static_cast<int>(caption.size())),
-                  QString::fromUtf8(text.data(), static_cast<int>(text.size())), QMessageBox::NoButton,
+                  QString::fromStdString(shown), QMessageBox::NoButton,
                   CurrentMainWindow());
   box.setTextFormat(Qt::PlainText);
   struct Choice {

@@ -39,6 +39,13 @@ TEST(VisibleTextTest, AnEntryKeepsItsColumnSeparatorOnly) {
   EXPECT_EQ(VisibleEntryText("plain\t"), "plain<U+0009>");
 }
 
+TEST(VisibleTextTest, LinesKeepTheirBreaksAndTabsOnly) {
+  EXPECT_EQ(VisibleLines("Transfer failed for a\u202Etxt.exe\r\n550 \x1b]0;owned\x07\tx\n"),
+            "Transfer failed for a<U+202E>txt.exe\r\n550 <U+001B>]0;owned<U+0007>\tx\n");
+  EXPECT_EQ(VisibleLines("\n\xff\n"), "\n\uFFFD\n");
+  EXPECT_EQ(VisibleLines(""), "");
+}
+
 TEST(VisibleTextTest, ReplacingLeavesEveryOtherByte) {
   EXPECT_EQ(ReplaceControlsAndBidi("bidi\u202Etxt.exe", '_'), "bidi_txt.exe");
   EXPECT_EQ(ReplaceControlsAndBidi("a\x1b\t\x7f\0b"s, '_'), "a____b");

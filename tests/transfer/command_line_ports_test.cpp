@@ -31,6 +31,11 @@ TEST(CommandLinePorts, EveryCallReachesThePortBehind) {
   EXPECT_EQ(boxes.messageBox("Delete?", "Ferrix", MB_YESNO), IDNO);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ferrix: Delete?\n");
   EXPECT_EQ(inner.boxes.size(), 1u);
+  // Standard error gets no terminal escape from a reply: the box's text is shown.
+  ::testing::internal::CaptureStderr();
+  boxes.messageBox("550 \x1b]0;owned\x07 a\u202Etxt.exe\r\nTransfer failed", "Ferrix", MB_OK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Ferrix: 550 <U+001B>]0;owned<U+0007> a<U+202E>txt.exe\r\nTransfer failed\n");
   EXPECT_TRUE(boxes.canAsk());
   boxes.beep(MB_ICONASTERISK);
   EXPECT_EQ(inner.beeps, std::vector<unsigned>{MB_ICONASTERISK});

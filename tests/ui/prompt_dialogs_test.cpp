@@ -105,6 +105,10 @@ TEST_F(PromptDialogTest, TheQuestionIsShownAsPlainText) {
   PromptDialog d(PromptKind::Text, "Enter remote file name for <b>x</b>:", "", 0);
   d.show();
   EXPECT_EQ(control<QLabel>(&d, "3010")->textFormat(), Qt::PlainText);
+  // A remote name in the question cannot turn the text around it.
+  PromptDialog named(PromptKind::Text, "Enter local file name for a\u202Etxt.exe:", "", 0);
+  named.show();
+  EXPECT_EQ(control<QLabel>(&named, "3010")->text(), "Enter local file name for a<U+202E>txt.exe:");
 }
 
 TEST_F(PromptDialogTest, OkTakesTheTypedAnswerThroughTheEngine) {
