@@ -9,6 +9,8 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
+# shellcheck source=bench/bench_common.sh
+. "$src/bench/bench_common.sh"
 files=${1:-1000}
 rounds=${2:-3}
 for tool in lftp /usr/bin/python3; do
@@ -18,8 +20,7 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_T
 ninja -j "${FERRIX_BENCH_JOBS:-4}" -C "$build" batch_driver >/dev/null
 
 work=$(mktemp -d)
-server=""
-trap 'kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+clean_up_on_exit
 mkdir -p "$work/root"
 /usr/bin/python3 - "$work/root" "$files" <<'PY'
 import os, sys
@@ -29,15 +30,9 @@ for i in range(n):
     with open(os.path.join(root, "f%05d.dat" % i), "wb") as f:
         f.write(block)
 PY
-export FERRIX_FTP_PASSWORD=bench
-/usr/bin/python3 "$src/tests/support/pyftpd_server.py" "$work/root" bench 0 0 > "$work/server.out" 2> /dev/null &
-server=$!
-for _ in $(seq 100); do grep -q READY "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/READY/ {print $2}' "$work/server.out")
-[ -n "$port" ] || { echo "batch_bench: the server did not start" >&2; exit 1; }
+start_pyftpd "$work/root"
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" > /dev/null 2>&1; t1=$(date +%s.%N); /usr/bin/python3 -c "print($t1 - $t0)"; }
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 check() { [ "$(ls "$1" | wc -l)" = "$files" ] || { echo "batch_bench: $2 received $(ls "$1" | wc -l) of $files files" >&2; exit 1; }; }
 
 ferrix_times=() lftp_times=()

@@ -25,6 +25,22 @@ stop_server_and_clean() {
 }
 clean_up_on_exit() { trap stop_server_and_clean EXIT; }
 
+# start_pyftpd ROOT: the tests' pyftpdlib server on 127.0.0.1 serving ROOT to
+# the user "bench" (password "bench"), its pid in $server_pid and its port in
+# $port; the benchmark ends when it does not start.
+# shellcheck disable=SC2034
+start_pyftpd() {
+  export FERRIX_FTP_PASSWORD=bench
+  /usr/bin/python3 "$src/tests/support/pyftpd_server.py" "$1" bench 0 0 > "$work/server.out" 2> /dev/null &
+  server_pid=$!
+  for _ in $(seq 100); do grep -q READY "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+  port=$(awk '/READY/ {print $2}' "$work/server.out")
+  [ -n "$port" ] || { echo "$(basename "$0" .sh): the server did not start" >&2; exit 1; }
+}
+
+# median: the median of the numbers on standard input, one per line.
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
 # vsftpd_anonymous ROOT EMPTY: the lines of a vsftpd configuration for
 # anonymous access to ROOT, uploads into a directory of it that the user
 # "ftp" owns, passive and active; EMPTY is the empty directory vsftpd wants.

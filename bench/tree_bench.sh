@@ -9,6 +9,8 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}
+# shellcheck source=bench/bench_common.sh
+. "$src/bench/bench_common.sh"
 files=${1:-1000}
 dirs=${2:-50}
 rounds=${3:-5}
@@ -19,8 +21,7 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIX_BUILD_T
 ninja -C "$build" -j 4 ferrix >/dev/null
 
 work=$(mktemp -d)
-server=""
-trap 'kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+clean_up_on_exit
 mkdir -p "$work/root/tree"
 # The directories nest two levels deep (d00/e00 ...), the files spread over them.
 /usr/bin/python3 - "$work/root/tree" "$files" "$dirs" <<'PY'
@@ -36,17 +37,10 @@ for i in range(n):
     with open(os.path.join(paths[i % d], "f%05d.dat" % i), "wb") as f:
         f.write(block)
 PY
-export FERRIX_FTP_PASSWORD=bench
-/usr/bin/python3 "$src/tests/support/pyftpd_server.py" "$work/root" bench 0 0 > "$work/server.out" 2> /dev/null &
-server=$!
-for _ in $(seq 100); do grep -q READY "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/READY/ {print $2}' "$work/server.out")
-[ -n "$port" ] || { echo "tree_bench: the server did not start" >&2; exit 1; }
+start_pyftpd "$work/root"
 printf '[_config_]\nPASVMODE=1\nMAILADDR=bench@localhost\n' > "$work/bench.ini"
 
-source "$src/bench/bench_common.sh"
 results="$work/results"
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # column NAME N: the medians of a column of the client's rows (2 wall ms,
 # 4 user s, 5 system s; "cpu" the sum of 4 and 5).
 column() {
