@@ -46,10 +46,8 @@ struct FieldsOf {
 
 // The separators of the 64 columns from `base`, bit i for column base + i:
 // blanks, tabs, and every column from the line's end on. The line's bytes
-// are read up to its end and no further. The compiler's vector types compare
-// 16 bytes at once wherever the processor can, and byte by byte elsewhere.
+// are read up to its end and no further.
 uint64_t SeparatorMask(const char* line, std::size_t length, std::size_t base) {
-  using Bytes = unsigned char __attribute__((vector_size(16)));
   const char* from = line + base;
   char copy[64];
   const std::size_t have = length - base;  // base <= length
@@ -59,20 +57,8 @@ uint64_t SeparatorMask(const char* line, std::size_t length, std::size_t base) {
     from = copy;
   }
   uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    Bytes v;
-    std::memcpy(&v, from + 16 * part, sizeof v);
-    const Bytes separator = reinterpret_cast<Bytes>((v == ' ') | (v == '\t'));
-    uint64_t low, high;
-    std::memcpy(&low, &separator, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&separator) + 8, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-      low = __builtin_bswap64(low);
-      high = __builtin_bswap64(high);
-    }
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    mask |= static_cast<uint64_t>(ByteBits(low & kHighBits) | ByteBits(high & kHighBits) << 8) << (16 * part);
-  }
+  for (int part = 0; part < 4; ++part)
+    mask |= static_cast<uint64_t>(MatchBits16<' ', '\t'>(from + 16 * part)) << (16 * part);
   return mask;
 }
 
