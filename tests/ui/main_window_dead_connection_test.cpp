@@ -19,6 +19,7 @@
 #include "shell/main_window_life.h"
 #include "shell/startup.h"
 #include "tests/support/wire_test.h"
+#include "tests/support/main_window_setup.h"
 #include "ui/dialog_helpers.h"
 #include "ui/main_window.h"
 
@@ -49,14 +50,7 @@ class MainWindowDeadConnection : public ScriptedServerTest {
   void SetUp() override {
     ScriptedServerTest::SetUp();
     temporaryFilesInDir();
-    SetDialogBaseUnits(8, 16);
-    window = std::make_unique<MainWindow>();
-    InstallStatusPort(window.get());
-    InstallPanePort(window.get());
-    InstallCommandPort(window.get());
-    window->resize(640, 400);
-    window->show();
-    OnMainWindowCreated();
+    window = ShowMainWindow(640, 400);
     SetHostDialog([] { return 1; });
     editProfile.host = "127.0.0.1";
     editProfile.userId = "joe";

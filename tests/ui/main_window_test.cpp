@@ -33,6 +33,7 @@
 #include "shell/main_window_life.h"
 #include "shell/startup.h"
 #include "tests/support/wire_test.h"
+#include "tests/support/main_window_setup.h"
 #include "transfer/transfer_mode.h"
 #include "ui/list_box_model.h"
 
@@ -44,14 +45,7 @@ class MainWindowTest : public ScriptedServerTest {
  protected:
   void SetUp() override {
     ScriptedServerTest::SetUp();
-    SetDialogBaseUnits(8, 16);
-    window = std::make_unique<MainWindow>();
-    InstallStatusPort(window.get());
-    InstallPanePort(window.get());
-    InstallCommandPort(window.get());
-    window->resize(640, 400);
-    window->show();
-    OnMainWindowCreated();
+    window = ShowMainWindow(640, 400);
     QApplication::processEvents();
   }
   void TearDown() override {
