@@ -3,6 +3,7 @@
 // control font. Runs on the offscreen platform.
 #include "ui/prompt_dialogs.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -109,6 +110,8 @@ TEST_F(PromptDialogTest, TheQuestionIsShownAsPlainText) {
   PromptDialog named(PromptKind::Text, "Enter local file name for a\u202Etxt.exe:", "", 0);
   named.show();
   EXPECT_EQ(control<QLabel>(&named, "3010")->text(), "Enter local file name for a<U+202E>txt.exe:");
+  QDir().mkpath(QStringLiteral(FERRIX_BINARY_DIR "/screenshots"));
+  EXPECT_TRUE(named.grab().save(QStringLiteral(FERRIX_BINARY_DIR "/screenshots/prompt_hostile_name.png")));
 }
 
 TEST_F(PromptDialogTest, OkTakesTheTypedAnswerThroughTheEngine) {
