@@ -20,7 +20,6 @@ namespace {
 int lastError = 0;
 int blockingDepth = 0;      // a blocking call is waiting
 bool cancelRequested = false;
-HostResolver resolver;
 AddressResolver addressResolver;
 
 int fail(int code) {
@@ -297,11 +296,6 @@ std::optional<std::vector<uint32_t>> gethostbyname(const char* name) {
     }
     return addrs;
   }
-  if (resolver) {
-    auto found = resolver(name);
-    if (!found) lastError = WSAHOST_NOT_FOUND;
-    return found;
-  }
   auto found = systemLookUp(name, AF_INET, 0);
   if (!found) return std::nullopt;
   std::vector<uint32_t> addrs;
@@ -319,12 +313,7 @@ std::optional<std::vector<SockAddr>> LookUpHost(const char* name, uint16_t port)
     for (SockAddr& a : *found) a.setPort(port);
     return found;
   }
-  if (!resolver) return systemLookUp(name, AF_UNSPEC, port);
-  auto found = gethostbyname(name);
-  if (!found) return std::nullopt;
-  std::vector<SockAddr> addrs;
-  for (uint32_t addr : *found) addrs.push_back(SockAddrIn{AF_INET_, htons(port), addr});
-  return addrs;
+  return systemLookUp(name, AF_UNSPEC, port);
 }
 
 SockAddr::SockAddr(const SockAddrIn& v4) {
@@ -395,14 +384,12 @@ int getprotobyname(const char* name) {
   return p ? p->p_proto : -1;
 }
 
-void SetHostResolver(HostResolver r) { resolver = std::move(r); }
 void SetAddressResolver(AddressResolver r) { addressResolver = std::move(r); }
 
 void ResetWinsock() {
   lastError = 0;
   blockingDepth = 0;
   cancelRequested = false;
-  resolver = {};
   addressResolver = {};
 }
 

@@ -146,13 +146,11 @@ std::optional<std::vector<uint32_t>> gethostbyname(const char* name);
 std::optional<std::vector<SockAddr>> LookUpHost(const char* name, uint16_t port);
 int getprotobyname(const char* name);     // protocol number, or -1
 
-// Tests replace the name look-up (of both calls) to see whether it is asked at all.
-using HostResolver = std::function<std::optional<std::vector<uint32_t>>(const char* name)>;
-void SetHostResolver(HostResolver resolver);  // empty restores the system's
-// The same with addresses of both families, in the order to give them (the
-// ports are set by LookUpHost); it wins over a HostResolver.
+// Tests replace the name look-up of both calls, to see whether it is asked at
+// all and to give addresses of both families in the order to try them (the
+// ports are set by LookUpHost; gethostbyname takes the IPv4 ones).
 using AddressResolver = std::function<std::optional<std::vector<SockAddr>>(const char* name)>;
-void SetAddressResolver(AddressResolver resolver);
+void SetAddressResolver(AddressResolver resolver);  // empty restores the system's
 // Back to the start: no error, no call waiting or cancelled, the system's resolver.
 void ResetWinsock();
 

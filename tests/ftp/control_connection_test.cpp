@@ -313,7 +313,7 @@ TEST_F(ControlConnectionWire, ConnectFailuresAreLogged) {
   EXPECT_EQ(ConnectToHost("127.0.0.1", static_cast<uint16_t>(closedPort), "tcp"), -1);
   EXPECT_EQ(logLines().back(), "can't connect to 127.0.0.1 - connection refused");
 
-  winsock::SetHostResolver([](const char*) { return std::nullopt; });
+  winsock::SetAddressResolver([](const char*) { return std::nullopt; });
   EXPECT_EQ(ConnectToHost("no.such.host", 21, "tcp"), -1);
   EXPECT_EQ(logLines().back(), "can't get \"no.such.host\" host entry");
   EXPECT_EQ(ConnectToHost("127.0.0.1", 21, "xyz"), -1);
@@ -324,9 +324,9 @@ TEST_F(ControlConnectionWire, DottedAddressIsNeverLookedUpByName) {
   ScriptedFtpServer server(std::vector<Script>{Script{{reply("220 a\r\n")}, {}},
                                               Script{{reply("220 b\r\n")}, {}}});
   Lines asked;
-  winsock::SetHostResolver([&](const char* name) -> std::optional<std::vector<uint32_t>> {
+  winsock::SetAddressResolver([&](const char* name) -> std::optional<std::vector<winsock::SockAddr>> {
     asked.emplace_back(name);
-    return std::vector<uint32_t>{winsock::inet_addr("127.0.0.1")};
+    return std::vector<winsock::SockAddr>{*winsock::SockAddr::FromNumeric("127.0.0.1", 0)};
   });
   SOCKET a = ConnectToHost("127.0.0.1", server.port(), "tcp");
   EXPECT_TRUE(asked.empty());
@@ -365,7 +365,7 @@ TEST(StripTrailingBlanks, RemovesSpacesTabsCrAndLfOnlyAtTheEnd) {
 // An IPv6 literal is a host of its own family: no look-up, an IPv6 control
 // connection, and the server's address remembered from it.
 TEST_F(ControlConnectionWire, AnIpv6LiteralConnectsOverIpv6) {
-  winsock::SetHostResolver([](const char* name) -> std::optional<std::vector<uint32_t>> {
+  winsock::SetAddressResolver([](const char* name) -> std::optional<std::vector<winsock::SockAddr>> {
     ADD_FAILURE() << "looked up " << name;
     return std::nullopt;
   });

@@ -428,7 +428,7 @@ TEST_F(ConnectTest, AFailedLogonLeavesTheRemotePaneEmpty) {
        ".*530 Login incorrect.*"},
       {"silent", "127.0.0.1", Script{{silence()}, {}}, "Timer cancelled blocking call"},
   };
-  winsock::SetHostResolver([](const char*) { return std::optional<std::vector<uint32_t>>{}; });
+  winsock::SetAddressResolver([](const char*) { return std::nullopt; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<ScriptedFtpServer> peer;
@@ -449,7 +449,7 @@ TEST_F(ConnectTest, AFailedLogonLeavesTheRemotePaneEmpty) {
       EXPECT_THAT(peer->errors(), IsEmpty());
     }
   }
-  winsock::SetHostResolver({});
+  winsock::SetAddressResolver({});
 }
 
 TEST_F(ConnectTest, AnOrigdirProfileReturnsToTheStartUpDirectory) {
