@@ -132,6 +132,13 @@ TestCertificates::TestCertificates() {
   if (error_.empty()) caFile_ = d + "ca.pem";
 }
 
+// Each test runs in a process of its own, each making its certificates:
+// left behind, they filled /tmp by the thousand.
+TestCertificates::~TestCertificates() {
+  std::error_code ignored;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
 std::string TestCertificates::pemFile(Kind kind) const { return dir_ + "/" + kindName(kind) + ".pem"; }
 
 std::string TestCertificates::sha256(Kind kind) const {

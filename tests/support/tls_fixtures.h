@@ -31,6 +31,7 @@ class TestCertificates {
 
  private:
   TestCertificates();
+  ~TestCertificates();
   std::string dir_, caFile_, error_;
 };
 
