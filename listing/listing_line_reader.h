@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 constexpr std::size_t kMaxListingLine = 4096;
 constexpr std::size_t kListingLineSize = kMaxListingLine + 1;  // and the terminating zero
@@ -16,15 +17,24 @@ class ListingLineReader {
   ListingLineReader(const ListingLineReader&) = delete;
   ListingLineReader& operator=(const ListingLineReader&) = delete;
 
-  // The next line without its line feed, zero-terminated in `line`, and its
-  // length as a text (a zero byte in the line ends it); false at the end of
-  // the file.
+  // The next line without its line feed, as a text (a zero byte in the line
+  // ends it); false at the end of the file. The view is into the reader's
+  // buffer and lasts until the next call: a reader that only looks at the
+  // line needs no copy of it.
+  bool next(std::string_view& line);
+  // The same, zero-terminated in `line`, for the rules that change the line
+  // they read.
   bool next(char (&line)[kListingLineSize], std::size_t& length);
   // Whether the last line came whole: not cut at the bound, no zero byte in it.
   // A rule that takes the name to the end of the line needs it whole.
   bool lastLineWhole() const { return whole_; }
 
  private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // The scan reads 32 bytes at a time, the last of them perhaps past the
+  // bytes read; the padding keeps that inside the buffer.
+  static constexpr std::size_t kScanPadding = 32;
+
   // Refills the buffer, keeping what is still unread.
   void refill();
   // Drops the bytes up to and including the next line feed.
@@ -35,5 +45,7 @@ class ListingLineReader {
   std::size_t end_ = 0;
   bool atEnd_ = false;
   bool whole_ = true;
-  char buffer_[64 * 1024];
+  bool skipPending_ = false;  // the last line was cut: its rest is still to drop
+  // Zeroed once, so that the scan never looks at bytes nobody wrote.
+  char buffer_[kBufferSize + kScanPadding] = {};
 };
