@@ -35,19 +35,30 @@ inline unsigned BlankOrTabBits(uint64_t w) {
   return ByteBits(ZeroBytes(w ^ Repeated(' ')) | ZeroBytes(w ^ Repeated('\t')));
 }
 
+// The eight digits of the word as four numbers of two digits, the first
+// two digits' in the lowest 16 bits; false when a byte is no digit.
+inline bool DigitPairs(uint64_t w, uint64_t& pairs) {
+  // A byte is a digit when neither it, its excess over '9' nor its
+  // shortfall under '0' reaches the high bit; a borrow or carry between
+  // bytes only starts at a byte that is no digit itself.
+  if (((w + Repeated(0x46)) | (w - Repeated('0')) | w) & Repeated(0x80)) return false;
+  const uint64_t x = w - Repeated('0');
+  pairs = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  return true;
+}
+
+// Two digits' number from DigitPairs: the i-th pair, 0 to 3.
+inline unsigned DigitPair(uint64_t pairs, unsigned i) { return static_cast<unsigned>(pairs >> (16 * i)) & 0xFF; }
+
 // The number written by the last `n` bytes (1 to 8) of the word, the first of
 // them its leading digit; false when one of them is no digit.
 inline bool DigitsValue(uint64_t w, unsigned n, uint64_t& value) {
   // The bytes before the number become leading zeros.
   const uint64_t number = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
   w = (w & number) | (Repeated('0') & ~number);
-  // A byte is a digit when neither it, its excess over '9' nor its
-  // shortfall under '0' reaches the high bit; a borrow or carry between
-  // bytes only starts at a byte that is no digit itself.
-  if (((w + Repeated(0x46)) | (w - Repeated('0')) | w) & Repeated(0x80)) return false;
-  uint64_t x = w - Repeated('0');
-  // Pairs of digits, then fours, then all eight.
-  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  uint64_t x;
+  if (!DigitPairs(w, x)) return false;
+  // Then fours, then all eight.
   x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
   x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
   value = x;

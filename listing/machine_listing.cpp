@@ -13,31 +13,11 @@
 
 namespace {
 
-DirEntry RecordOf(const MlsdEntry& m) {
-  DirEntry e = DirEntry::Named(m.name);
-  e.sizeKnown = m.sizeKnown;
-  e.size = m.size;
-  if (m.month != 0) {
-    e.time.year = m.year;
-    e.time.month = m.month;
-    e.time.day = m.day;
-    e.time.hour = static_cast<int8_t>(m.hour);
-    e.time.minute = static_cast<int8_t>(m.minute);
-    e.time.second = static_cast<int8_t>(m.second);
-    // The modify fact is UTC, as RFC 3659 writes it.
-    e.time.utc = true;
-  }
-  e.linkTarget = m.linkTarget;
-  e.unique = m.unique;
-  e.perm = m.perm;
-  return e;
-}
-
-void AddMachineEntry(const MlsdEntry& m, platform::LocalTimeCache& localTimes) {
-  DirEntry e = RecordOf(m);
+void AddMachineEntry(MlsdEntry& m, platform::LocalTimeCache& localTimes) {
+  DirEntry& e = m.record;
   switch (m.type) {
     case MlsdType::CurrentDir:
-      listingState.currentDirUnique.assign(m.unique);
+      listingState.currentDirUnique.assign(e.unique);
       return;
     case MlsdType::ParentDir:
       return;
@@ -61,24 +41,23 @@ void AddMachineEntry(const MlsdEntry& m, platform::LocalTimeCache& localTimes) {
     return;
   }
   // Shown in local time, as the local pane shows its files.
-  platform::CivilTime local;
-  if (m.month != 0)
-    local = localTimes.convert(platform::UtcSeconds({m.year, m.month, m.day, m.hour, m.minute, m.second}));
+  const EntryTime& t = e.time;
+  const platform::CivilTime local =
+      t.known() ? localTimes.convert({t.year, t.month, t.day, t.hour, t.minute, t.second}) : platform::CivilTime{};
   char info[kDateSizeInfoSize];
-  const std::size_t length = FormatDateSizeInfo(m.month != 0 ? &local : nullptr, m.sizeKnown ? &m.size : nullptr, info);
+  const std::size_t length = FormatDateSizeInfo(t.known() ? &local : nullptr, e.sizeKnown ? &e.size : nullptr, info);
   AddRemoteFile(e, info, length);
 }
 
 }  // namespace
 
 void ReadMachineListing(ListingLineReader& reader) {
-  char line[kListingLineSize];
-  std::size_t length;
   unsigned skipped = 0;
   platform::LocalTimeCache localTimes;
   MlsdEntry m;  // each line's parse sets every field
-  while (reader.next(line, length)) {
-    std::string_view text(line, length);
+  // The parse only reads the line, so it reads it where the reader has it.
+  std::string_view text;
+  while (reader.next(text)) {
     // Type A has taken the CR of CR LF already; a server's stray one goes too.
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text.empty()) continue;

@@ -65,19 +65,20 @@ Fact FactOf(const char* name, std::size_t length) {
 // digits are read as two words.
 void ParseModify(std::string_view value, MlsdEntry& e) {
   if (value.size() < 14 || (value.size() > 14 && value[14] != '.')) return;
-  uint64_t date, time;  // YYYYMMDD and DDHHMMSS
-  if (!DigitsValue(LoadWord(value.data()), 8, date) || !DigitsValue(LoadWord(value.data() + 6), 8, time)) return;
-  const auto month = static_cast<unsigned>(date / 100 % 100), day = static_cast<unsigned>(date % 100);
-  const auto hour = static_cast<unsigned>(time / 10000 % 100), minute = static_cast<unsigned>(time / 100 % 100),
-             second = static_cast<unsigned>(time % 100);
+  uint64_t date, time;  // YYYYMMDD and DDHHMMSS, in pairs of digits
+  if (!DigitPairs(LoadWord(value.data()), date) || !DigitPairs(LoadWord(value.data() + 6), time)) return;
+  const unsigned month = DigitPair(date, 2), day = DigitPair(date, 3);
+  const unsigned hour = DigitPair(time, 1), minute = DigitPair(time, 2), second = DigitPair(time, 3);
   // 60 is a leap second.
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return;
-  e.year = static_cast<uint16_t>(date / 10000);
-  e.month = static_cast<uint8_t>(month);
-  e.day = static_cast<uint8_t>(day);
-  e.hour = static_cast<uint8_t>(hour);
-  e.minute = static_cast<uint8_t>(minute);
-  e.second = static_cast<uint8_t>(second);
+  EntryTime& t = e.record.time;
+  t.year = static_cast<uint16_t>(DigitPair(date, 0) * 100 + DigitPair(date, 1));
+  t.month = static_cast<uint8_t>(month);
+  t.day = static_cast<uint8_t>(day);
+  t.hour = static_cast<int8_t>(hour);
+  t.minute = static_cast<int8_t>(minute);
+  t.second = static_cast<int8_t>(second);
+  t.utc = true;
 }
 
 void ParseType(std::string_view value, MlsdEntry& e) {
@@ -104,7 +105,7 @@ void ParseType(std::string_view value, MlsdEntry& e) {
   if (StartsNoCase(value, "OS.unix=slink") || StartsNoCase(value, "OS.unix=symlink")) {
     e.type = MlsdType::Link;
     std::size_t colon = value.find(':');
-    if (colon != std::string_view::npos) e.linkTarget = value.substr(colon + 1);
+    if (colon != std::string_view::npos) e.record.linkTarget = value.substr(colon + 1);
   } else {
     e.type = MlsdType::Other;
   }
@@ -118,17 +119,17 @@ bool TakeFact(const char* line, const char* name, std::size_t nameLength, std::s
       ParseType(value, entry);
       break;
     case Fact::Size:
-      if (!ParseCountIn(line, value, entry.size)) return false;
-      entry.sizeKnown = true;
+      if (!ParseCountIn(line, value, entry.record.size)) return false;
+      entry.record.sizeKnown = true;
       break;
     case Fact::Modify:
       ParseModify(value, entry);
       break;
     case Fact::Perm:
-      entry.perm = value;
+      entry.record.perm = value;
       break;
     case Fact::Unique:
-      entry.unique = value;
+      entry.record.unique = value;
       break;
     case Fact::Other:
       break;
@@ -136,18 +137,28 @@ bool TakeFact(const char* line, const char* name, std::size_t nameLength, std::s
   return true;
 }
 
-}  // namespace
-
 // Every field as a fresh entry has it, one by one: a whole-record copy is
 // a block fill that costs more than the line's parse.
 void Clear(MlsdEntry& e) {
   e.type = MlsdType::File;
-  e.typeGiven = e.sizeKnown = false;
-  e.size = 0;
-  e.year = 0;
-  e.month = e.day = e.hour = e.minute = e.second = 0;
-  e.perm = e.unique = e.linkTarget = e.name = {};
+  e.typeGiven = false;
+  DirEntry& r = e.record;
+  r.kind = EntryKind::File;
+  r.sizeKnown = r.sizeApproximate = false;
+  r.size = 0;
+  r.time.year = 0;
+  r.time.month = r.time.day = 0;
+  r.time.hour = r.time.minute = r.time.second = -1;
+  r.time.utc = false;
+  // Each view on its own: a chained assignment reads the first one's fresh
+  // stores back whole, which waits for them.
+  r.name = {};
+  r.linkTarget = {};
+  r.unique = {};
+  r.perm = {};
 }
+
+}  // namespace
 
 bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
   Clear(entry);
@@ -156,7 +167,7 @@ bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
   // The facts in one pass over masks of their separators, 32 bytes at a
   // time: a fact ends at ";" and the facts at the first blank. The facts are
   // short, and a search call for each separator cost more than the facts.
-  constexpr std::size_t kBlock = 32;
+  constexpr std::size_t kBlock = 64;
   bool sawFact = false;
   std::size_t at = 0;                       // where the fact being read begins
   std::size_t eq = std::string_view::npos;  // its first "="
@@ -176,8 +187,12 @@ bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
         from = copy;
       }
     }
-    const uint64_t equals = (MatchBits16<'='>(from) | uint64_t{MatchBits16<'='>(from + 16)} << 16) >> shift;
-    uint64_t stops = (MatchBits16<';', ' '>(from) | uint64_t{MatchBits16<';', ' '>(from + 16)} << 16) >> shift;
+    const uint64_t equals = (MatchBits16<'='>(from) | uint64_t{MatchBits16<'='>(from + 16)} << 16 |
+                             uint64_t{MatchBits16<'='>(from + 32)} << 32 | uint64_t{MatchBits16<'='>(from + 48)} << 48) >>
+                            shift;
+    uint64_t stops = (MatchBits16<';', ' '>(from) | uint64_t{MatchBits16<';', ' '>(from + 16)} << 16 |
+                      uint64_t{MatchBits16<';', ' '>(from + 32)} << 32 | uint64_t{MatchBits16<';', ' '>(from + 48)} << 48) >>
+                     shift;
     uint64_t open = ~0ull;  // the columns of this block from the open fact's start on
     for (; stops; stops &= stops - 1) {
       const int bit = std::countr_zero(stops);
@@ -194,12 +209,12 @@ bool ParseMlsdLine(std::string_view line, MlsdEntry& entry) {
       }
       if (blank) {
         if (!sawFact) return false;
-        entry.name = line.substr(pos + 1);
+        entry.record.name = line.substr(pos + 1);
         return true;
       }
       at = pos + 1;
       eq = std::string_view::npos;
-      open = ~0ull << (bit + 1);
+      open = (~0ull << bit) << 1;
     }
     const uint64_t rest = equals & open;
     if (eq == std::string_view::npos && rest) eq = base + static_cast<std::size_t>(std::countr_zero(rest));

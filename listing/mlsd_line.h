@@ -5,21 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "listing/dir_entry.h"
+
 enum class MlsdType : uint8_t { File, Directory, CurrentDir, ParentDir, Link, Other };
 
 struct MlsdEntry {
   MlsdType type = MlsdType::File;
   bool typeGiven = false;
-  bool sizeKnown = false;
-  uint64_t size = 0;
-  // The modify fact, in UTC as the RFC writes it; month 0 when absent or unreadable.
-  uint16_t year = 0;
-  uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  std::string_view perm;
-  std::string_view unique;
-  std::string_view linkTarget;  // after "OS.unix=slink:" when the server gives it
-  // Everything after the first blank, blanks included; a view into the line.
-  std::string_view name;
+  // The entry the line makes, its views into the line: the name is
+  // everything after the first blank, blanks included; the time is the
+  // modify fact, in UTC as the RFC writes it, unknown when absent or
+  // unreadable. The kind is the caller's to set from the type.
+  DirEntry record;
 };
 
 // false for a line that is not a machine listing entry: no facts, no blank,

@@ -64,28 +64,38 @@ CivilTime UtcCivil(int64_t seconds) { return CivilFromSeconds(seconds); }
 
 CivilTime LocalCivil(int64_t seconds) { return CivilFromSeconds(seconds + OffsetAt(seconds)); }
 
-CivilTime LocalTimeCache::convert(int64_t seconds) {
-  const int64_t day = FloorDiv(seconds, kSecondsPerDay);
-  Slot& slot = slots_[static_cast<uint64_t>(day) % kSlots];
-  if (slot.day != day) {
+CivilTime LocalTimeCache::convert(const CivilTime& utc) {
+  const int64_t inDay = int64_t{utc.hour} * kSecondsPerHour + utc.minute * 60 + utc.second;
+  // A leap second, or fields out of their ranges, go the long way.
+  if (inDay < 0 || inDay >= kSecondsPerDay || utc.year < 0 || utc.year > 0xFFFF || utc.month < 1 || utc.month > 12 ||
+      utc.day < 1 || utc.day > 31)
+    return LocalCivil(UtcSeconds(utc));
+  const uint32_t date = static_cast<uint32_t>(utc.year) << 9 | static_cast<uint32_t>(utc.month) << 5 |
+                        static_cast<uint32_t>(utc.day);
+  Slot& slot = slots_[date % kSlots];
+  if (slot.date != date) {
     // A day on which the offset changes (summer time begins or ends) shows
     // two offsets at its ends; its times are asked one by one.
-    const int64_t start = day * kSecondsPerDay;
-    slot.day = day;
-    slot.offset = OffsetAt(start);
-    slot.steady = OffsetAt(start + kSecondsPerDay - 1) == slot.offset;
-    slot.firstLocalDay = FloorDiv(start + slot.offset, kSecondsPerDay);
-    slot.dates[0] = CivilFromSeconds(slot.firstLocalDay * kSecondsPerDay);
-    slot.dates[1] = CivilFromSeconds((slot.firstLocalDay + 1) * kSecondsPerDay);
+    const int64_t start = DaysFromCivil(utc.year, utc.month, utc.day) * kSecondsPerDay;
+    const int64_t offset = OffsetAt(start);
+    slot.date = date;
+    slot.steady = OffsetAt(start + kSecondsPerDay - 1) == offset && offset > -kSecondsPerDay &&
+                  offset < kSecondsPerDay;
+    const int64_t firstLocalDay = FloorDiv(start + offset, kSecondsPerDay);
+    slot.offset = static_cast<int32_t>(offset);
+    slot.firstLocalStart = static_cast<int32_t>(firstLocalDay * kSecondsPerDay - start);
+    slot.dates[0] = CivilFromSeconds(firstLocalDay * kSecondsPerDay);
+    slot.dates[1] = CivilFromSeconds((firstLocalDay + 1) * kSecondsPerDay);
   }
-  if (!slot.steady) return LocalCivil(seconds);
-  const int64_t local = seconds + slot.offset;
-  const int64_t localDay = FloorDiv(local, kSecondsPerDay);
-  const int64_t inDay = local - localDay * kSecondsPerDay;
-  CivilTime t = slot.dates[localDay == slot.firstLocalDay ? 0 : 1];
-  t.hour = static_cast<int>(inDay / kSecondsPerHour);
-  t.minute = static_cast<int>(inDay % kSecondsPerHour / 60);
-  t.second = static_cast<int>(inDay % 60);
+  if (!slot.steady) return LocalCivil(UtcSeconds(utc));
+  // Seconds into the first local date: under two days, as the offset is under one.
+  int64_t local = inDay + slot.offset - slot.firstLocalStart;
+  const bool second = local >= kSecondsPerDay;
+  if (second) local -= kSecondsPerDay;
+  CivilTime t = slot.dates[second];
+  t.hour = static_cast<int>(local / kSecondsPerHour);
+  t.minute = static_cast<int>(local % kSecondsPerHour / 60);
+  t.second = static_cast<int>(local % 60);
   return t;
 }
 

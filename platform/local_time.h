@@ -1,5 +1,5 @@
 // Calendar times in UTC and in the local time zone. The UTC side is pure
-// arithmetic; the local side asks the C library once per hour of UTC that a
+// arithmetic; the local side asks the C library once per UTC date that a
 // caller converts, since a listing of 100,000 entries would otherwise pay
 // for 100,000 time-zone look-ups.
 #pragma once
@@ -28,13 +28,14 @@ CivilTime UtcCivil(int64_t seconds);
 // The local date and time of seconds since 1970, as localtime_r gives it.
 CivilTime LocalCivil(int64_t seconds);
 
-// LocalCivil with the zone's offset remembered per day of UTC. One lives
-// as long as one batch of conversions (a listing), so a change of TZ
-// between batches is seen.
+// The local date and time of a date and time in UTC, as LocalCivil gives
+// it, with the zone's offset remembered per UTC date: a listing's times are
+// given as UTC dates, and most of them share a few. One lives as long as one
+// batch of conversions (a listing), so a change of TZ between batches is seen.
 class LocalTimeCache {
  public:
   LocalTimeCache() : slots_(kSlots) {}
-  CivilTime convert(int64_t seconds);
+  CivilTime convert(const CivilTime& utc);
 
  private:
   // A listing's times spread over a few years at most.
@@ -42,11 +43,11 @@ class LocalTimeCache {
   // A steady day's local times fall on two local dates at most, kept
   // broken down: most conversions cost a few additions.
   struct Slot {
-    int64_t day = INT64_MIN;
-    int64_t offset = 0;
-    int64_t firstLocalDay = 0;
+    uint32_t date = UINT32_MAX;  // the UTC date, packed
+    int32_t offset = 0;          // seconds east, from the UTC day's start
+    int32_t firstLocalStart = 0; // where the first local date begins, in seconds of the UTC day
+    bool steady = false;         // one offset for the whole day
     CivilTime dates[2];
-    bool steady = false;  // one offset for the whole day
   };
   std::vector<Slot> slots_;
 };

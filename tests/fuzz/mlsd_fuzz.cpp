@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view view(line.get(), end - start);
     MlsdEntry e;
     if (ParseMlsdLine(view, e)) {
-      if (e.name.empty() || e.name.data() < view.data() || e.name.data() + e.name.size() != view.data() + view.size())
+      const std::string_view name = e.record.name;
+      if (name.empty() || name.data() < view.data() || name.data() + name.size() != view.data() + view.size())
         __builtin_trap();
     }
     start = end + 1;

@@ -31,22 +31,31 @@ TEST(MlsdLine, FactsAndNameOfEachType) {
     MlsdEntry e;
     ASSERT_TRUE(ParseMlsdLine(r.line, e)) << r.line;
     EXPECT_EQ(e.type, r.type) << r.line;
-    EXPECT_EQ(e.name, r.name) << r.line;
+    EXPECT_EQ(e.record.name, r.name) << r.line;
   }
   MlsdEntry e;
   ASSERT_TRUE(ParseMlsdLine("type=file;size=18446744073709551615;modify=20261220101530.123;perm=adfr;unique=801g4d; big", e));
-  EXPECT_TRUE(e.sizeKnown);
-  EXPECT_EQ(e.size, 18446744073709551615u);
-  EXPECT_EQ(e.year, 2026);
-  EXPECT_EQ(e.month, 12);
-  EXPECT_EQ(e.day, 20);
-  EXPECT_EQ(e.hour, 10);
-  EXPECT_EQ(e.minute, 15);
-  EXPECT_EQ(e.second, 30);
-  EXPECT_EQ(e.perm, "adfr");
-  EXPECT_EQ(e.unique, "801g4d");
+  EXPECT_TRUE(e.record.sizeKnown);
+  EXPECT_EQ(e.record.size, 18446744073709551615u);
+  EXPECT_EQ(e.record.time, (EntryTime{2026, 12, 20, 10, 15, 30, true}));
+  EXPECT_EQ(e.record.perm, "adfr");
+  EXPECT_EQ(e.record.unique, "801g4d");
   ASSERT_TRUE(ParseMlsdLine("type=OS.unix=slink:/usr/bin; bin", e));
-  EXPECT_EQ(e.linkTarget, "/usr/bin");
+  EXPECT_EQ(e.record.linkTarget, "/usr/bin");
+  // Nothing of the line before stays.
+  EXPECT_FALSE(e.record.sizeKnown);
+  EXPECT_EQ(e.record.time, EntryTime{});
+  EXPECT_EQ(e.record.perm, "");
+
+  // Facts over several blocks of the scan, one of them across a block's end.
+  const std::string target(150, 't');
+  const std::string line = "type=OS.unix=slink:" + target + ";size=42;modify=20261220101530; linked";
+  ASSERT_TRUE(ParseMlsdLine(line, e));
+  EXPECT_EQ(e.type, MlsdType::Link);
+  EXPECT_EQ(e.record.linkTarget, target);
+  EXPECT_EQ(e.record.size, 42u);
+  EXPECT_EQ(e.record.time, (EntryTime{2026, 12, 20, 10, 15, 30, true}));
+  EXPECT_EQ(e.record.name, "linked");
 }
 
 TEST(MlsdLine, MalformedLinesAreRefused) {
@@ -74,8 +83,9 @@ TEST(MlsdLine, AnUnreadableModifyLeavesTheTimeUnknown) {
     MlsdEntry e;
     std::string line = std::string("type=file;size=3;modify=") + modify + "; f";
     ASSERT_TRUE(ParseMlsdLine(line, e)) << line;
-    EXPECT_EQ(e.month, 0) << line;
-    EXPECT_EQ(e.size, 3u);
+    EXPECT_FALSE(e.record.time.known()) << line;
+    EXPECT_EQ(e.record.time, EntryTime{}) << line;
+    EXPECT_EQ(e.record.size, 3u);
   }
 }
 

@@ -55,9 +55,14 @@ TEST(LocalTime, TheCachedConversionIsLocaltimeInEveryZoneAndAcrossEveryChange) {
       std::time_t tt = static_cast<std::time_t>(at);
       std::tm local{};
       ASSERT_TRUE(::localtime_r(&tt, &local));
-      ASSERT_TRUE(Same(cache.convert(at), FromTm(local))) << at;
+      ASSERT_TRUE(Same(cache.convert(platform::UtcCivil(at)), FromTm(local))) << at;
       ASSERT_TRUE(Same(platform::LocalCivil(at), FromTm(local))) << at;
     }
+    // A leap second, a day past its month's end and a midnight: as the
+    // seconds they stand for.
+    for (const CivilTime& utc : {CivilTime{2026, 6, 30, 23, 59, 60}, CivilTime{2026, 2, 31, 12, 0, 0},
+                                 CivilTime{2026, 12, 31, 0, 0, 0}})
+      EXPECT_TRUE(Same(cache.convert(utc), platform::LocalCivil(platform::UtcSeconds(utc))));
   }
 }
 
