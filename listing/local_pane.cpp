@@ -1,5 +1,6 @@
 #include "listing/local_pane.h"
 
+#include <cstring>
 
 #include "core/config_store.h"
 #include "core/visible_text.h"
@@ -29,10 +30,14 @@ std::string RootOfEntry(const std::string& entry) {
 
 namespace {
 
-// Two digits of 0 to 99.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Two digits of 0 to 99 (the last two of anything else).
 char* PutTwo(char* out, int value) {
-  out[0] = static_cast<char>('0' + value / 10);
-  out[1] = static_cast<char>('0' + value % 10);
+  std::memcpy(out, kDigitPairs + static_cast<unsigned>(value) % 100 * 2, 2);
   return out + 2;
 }
 
@@ -51,17 +56,27 @@ std::size_t FormatDateSizeInfo(const platform::CivilTime* local, const uint64_t*
     for (int i = 0; i < 11; ++i) *p++ = ' ';
   }
   if (size) {
-    // " %8llu": right-aligned in eight places, wider when it must be.
+    // " %8llu": right-aligned in eight places, wider when it must be. Two
+    // digits a division: a listing formats a size on every line.
     char digits[20];
-    int n = 0;
+    char* first = digits + sizeof digits;
     uint64_t v = *size;
-    do {
-      digits[n++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
+    while (v >= 100) {
+      first -= 2;
+      std::memcpy(first, kDigitPairs + v % 100 * 2, 2);
+      v /= 100;
+    }
+    if (v >= 10) {
+      first -= 2;
+      std::memcpy(first, kDigitPairs + v * 2, 2);
+    } else {
+      *--first = static_cast<char>('0' + v);
+    }
+    const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - first);
     *p++ = ' ';
-    for (int pad = n; pad < 8; ++pad) *p++ = ' ';
-    while (n > 0) *p++ = digits[--n];
+    for (std::size_t pad = n; pad < 8; ++pad) *p++ = ' ';
+    std::memcpy(p, first, n);
+    p += n;
   }
   *p = '\0';
   return static_cast<std::size_t>(p - out);
