@@ -2,15 +2,17 @@
 // loop that only reads its lines, and parsed with the UNIX (standard) rule
 // into the engine's memory list boxes (directories sorted, files in listing
 // order), in the same run; and the same directory as an MLSD listing, read by
-// its facts. Prints the times and their ratios.
+// its facts. Prints the best times and their ratios, and for MLSD the
+// median of each round's ratio, which a busy machine disturbs less.
 //
-//   listing_bench [LINES]     (default 1000000)
+//   listing_bench [LINES] [ROUNDS]     (default 1000000 lines, 5 rounds)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/config_store.h"
 #include "ftp/server_types.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr int kRounds = 5;
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 long ReadOnly(const std::string& path) {
@@ -38,12 +39,18 @@ long ReadOnly(const std::string& path) {
   return count;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long lines = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
-  if (lines <= 0) {
-    std::fprintf(stderr, "usage: listing_bench [LINES]\n");
+  const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 5;
+  if (lines <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: listing_bench [LINES] [ROUNDS]\n");
     return 2;
   }
   const char* tmp = std::getenv("TMPDIR");
@@ -67,7 +74,8 @@ int main(int argc, char** argv) {
   double bestRead = 1e9, bestParse = 1e9, bestLong = 1e9, bestMachine = 1e9, bestMachineLong = 1e9;
   int listDirs = 0, listFiles = 0, machineDirs = 0, machineFiles = 0;
   long readCount = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  std::vector<double> machineRatios, machineLongRatios;
+  for (long round = 0; round < rounds; ++round) {
     auto t0 = std::chrono::steady_clock::now();
     readCount = ReadOnly(path);
     auto t1 = std::chrono::steady_clock::now();
@@ -92,6 +100,8 @@ int main(int argc, char** argv) {
     auto t5 = std::chrono::steady_clock::now();
     bestMachine = std::min(bestMachine, Seconds(t4 - t3));
     bestMachineLong = std::min(bestMachineLong, Seconds(t5 - t4));
+    machineRatios.push_back(Seconds(t4 - t3) / Seconds(t2 - t1));
+    machineLongRatios.push_back(Seconds(t5 - t4) / Seconds(t3 - t2));
   }
   std::remove(path.c_str());
   std::remove(machinePath.c_str());
@@ -102,9 +112,10 @@ int main(int argc, char** argv) {
   std::printf("parse, LONGDIR 0      %.1f ms  ratio %.2f\n", bestParse * 1000, bestParse / bestRead);
   std::printf("parse, LONGDIR 1      %.1f ms  ratio %.2f\n", bestLong * 1000, bestLong / bestRead);
   std::printf("MLSD entries          %d directories, %d files\n", machineDirs, machineFiles);
-  std::printf("MLSD, LONGDIR 0       %.1f ms  of the LIST parse %.2f\n", bestMachine * 1000, bestMachine / bestParse);
-  std::printf("MLSD, LONGDIR 1       %.1f ms  of the LIST parse %.2f  (goal <= 1.0)\n", bestMachineLong * 1000,
-              bestMachineLong / bestLong);
-  std::printf("best of %d rounds; lists: the remote pane's (directories sorted, files unsorted)\n", kRounds);
+  std::printf("MLSD, LONGDIR 0       %.1f ms  of the LIST parse %.2f, median of the rounds %.2f  (goal <= 1.0)\n",
+              bestMachine * 1000, bestMachine / bestParse, Median(machineRatios));
+  std::printf("MLSD, LONGDIR 1       %.1f ms  of the LIST parse %.2f, median of the rounds %.2f  (goal <= 1.0)\n",
+              bestMachineLong * 1000, bestMachineLong / bestLong, Median(machineLongRatios));
+  std::printf("best of %ld rounds; lists: the remote pane's (directories sorted, files unsorted)\n", rounds);
   return 0;
 }

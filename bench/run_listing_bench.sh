@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the listing benchmark in Release (build-bench) and runs it:
-# parsing a generated Unix listing against a loop that only reads its lines.
+# parsing a generated Unix listing against a loop that only reads its lines,
+# and the same directory's MLSD listing against it.
 #
-#   bench/run_listing_bench.sh [LINES]     (default 1000000)
+#   bench/run_listing_bench.sh [LINES] [ROUNDS]     (default 1000000 lines, 5 rounds)
+#   bench/run_listing_bench.sh 100000 25            (the MLSD goal's directory)
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${FERRIX_BENCH_BUILD:-$src/build-bench}

@@ -25,7 +25,7 @@ build=${FERRIX_FUZZ_BUILD:-$src/build-fuzz}
 
 cmake -S "$src" -B "$build" -G Ninja -DFERRIX_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build" "fuzz_$target"
+ninja -j "${FERRIX_FUZZ_JOBS:-4}" -C "$build" "fuzz_$target"
 
 work="$build/fuzz-corpus/$target"
 findings="$build/findings/$target"
