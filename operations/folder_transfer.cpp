@@ -311,6 +311,12 @@ std::vector<std::string> SelectedRemoteDirectories() {
   return names;
 }
 
+void SelectRemoteDirectories(const std::vector<std::string>& names) {
+  ListBox& list = remotePane.dirList;
+  for (int i = 0; i < list.count(); ++i)
+    if (std::find(names.begin(), names.end(), ListEntryName(list, i)) != names.end()) list.setSel(true, i);
+}
+
 std::vector<std::string> SelectedLocalDirectories() {
   std::vector<std::string> names;
   for (int index : localPane.dirList.selectedItems()) {

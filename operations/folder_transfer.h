@@ -37,3 +37,6 @@ int SendLocalTree(const std::string& localDirectory, const std::string& remoteRo
 // for the local pane the roots, left out), in list order.
 std::vector<std::string> SelectedRemoteDirectories();
 std::vector<std::string> SelectedLocalDirectories();
+// Selects these directories of the remote pane's directory list again, by
+// name, after a listing has made the list anew.
+void SelectRemoteDirectories(const std::vector<std::string>& names);

@@ -223,8 +223,9 @@ void ReceiveSelectedFiles() {
     for (const std::string& tree : trees)
       if (ReceiveRemoteTree(tree, LocalTreeName(tree)) != 2) break;
     // The tree's listings went through the remote pane: it shows its own
-    // directory again.
+    // directory again, with the directories that were received selected.
     FetchRemoteListing();
+    SelectRemoteDirectories(trees);
     FillLocalPane();
     return;
   }

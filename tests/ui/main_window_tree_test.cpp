@@ -152,6 +152,13 @@ TEST_F(MainWindowTree, ADirectorySelectedWithNoFileComesWithReceiveAndAFileSelec
   EXPECT_EQ(listingState.currentRemoteDir, "/");
   EXPECT_NE(remotePane.fileList.findExact("top.txt"), -1);
   EXPECT_NE(localPane.dirList.findExact("pub"), -1);
+  // The received directory is still the one selected, in the list and on screen.
+  const int pub = remotePane.dirList.findExact("pub");
+  ASSERT_NE(pub, -1);
+  EXPECT_EQ(remotePane.dirList.selectedItems(), std::vector<int>{pub});
+  ListBoxWidget* shown = list(kRemoteDirListBox);
+  shown->showEngineSelection();
+  EXPECT_TRUE(shown->selectionModel()->isRowSelected(pub, QModelIndex()));
   EXPECT_EQ(control.busyCount, 0);
   EXPECT_EQ(progress->dialog(), nullptr);
   shoot(window.get(), "main_window_tree_after.png");
