@@ -1,7 +1,7 @@
 // What a data loop does between chunks: it lets the program's events run
 // and shows the byte count, both by elapsed time, never per chunk, and it
 // watches for a data connection on which nothing moves for the session
-// time-out.
+// time-out, showing the count it went quiet at.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,8 @@ class DataLoopPacer {
         start_(platform::GetTickCount()),
         lastYield_(start_),
         lastShown_(start_),
-        stall_(DataStallWatch::SessionLimitMs(), "data connection stalled: nothing moved for %u secs") {}
+        stall_(DataStallWatch::SessionLimitMs(), "data connection stalled: nothing moved for %u secs",
+               [this] { showLatest(); }) {}
 
   uint32_t start() const { return start_; }
   // The stall time-out ended the loop's wait (it has logged so).
@@ -36,19 +37,31 @@ class DataLoopPacer {
 
   void afterChunk(ByteCount total) {
     stall_.moved();
+    latest_ = total;
     if (++chunks_ % kChunksPerClockRead != 0) return;
     uint32_t now = platform::GetTickCount();
     if (now - lastYield_ < kYieldIntervalMs) return;
     lastYield_ = now;
     if (now - lastShown_ >= kProgressIntervalMs) {
       lastShown_ = now;
-      UpdateTransferProgress(shownFrom_ + total);
+      show(total);
     }
     winsock::CurrentBlockingWait().yield();
   }
 
  private:
+  void show(ByteCount total) {
+    shown_ = total;
+    UpdateTransferProgress(shownFrom_ + total);
+  }
+  // A connection gone quiet shows what came before it, which the count by
+  // time may not have shown yet.
+  void showLatest() {
+    if (latest_ != shown_) show(latest_);
+  }
+
   ByteCount shownFrom_;
+  ByteCount latest_ = 0, shown_ = 0;
   uint32_t start_, lastYield_, lastShown_;
   unsigned chunks_ = 0;
   DataStallWatch stall_;

@@ -64,14 +64,15 @@ void ReadReplyWithin(SOCKET controlSocket, uint32_t ms) {
 
 }  // namespace
 
-DataStallWatch::DataStallWatch(uint32_t limitMs, const char* format) : limitMs_(limitMs), format_(format) {
-  if (limitMs_ == 0) return;
+DataStallWatch::DataStallWatch(uint32_t limitMs, const char* format, std::function<void()> onQuiet)
+    : limitMs_(limitMs), format_(format), onQuiet_(std::move(onQuiet)) {
+  if (!watching()) return;
   lastMoved_ = platform::GetTickCount();
   platform::Timers().setTimer(kDataStallTimer, kDataStallCheckMs, [this] { check(); });
 }
 
 DataStallWatch::~DataStallWatch() {
-  if (limitMs_ != 0) platform::Timers().killTimer(kDataStallTimer);
+  if (watching()) platform::Timers().killTimer(kDataStallTimer);
 }
 
 uint32_t DataStallWatch::SessionLimitMs() {
@@ -88,7 +89,8 @@ void DataStallWatch::check() {
     lastMoved_ = now;
     return;
   }
-  if (now - lastMoved_ < limitMs_) return;
+  if (onQuiet_) onQuiet_();
+  if (limitMs_ == 0 || now - lastMoved_ < limitMs_) return;
   platform::Timers().killTimer(kDataStallTimer);
   stalled_ = true;
   LogPrintf(format_, static_cast<unsigned>(limitMs_ / 1000));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,9 @@ constexpr uint32_t kDataStallCheckMs = 1000;
 // blocking call in progress. A limit of 0 watches nothing. One at a time.
 class DataStallWatch {
  public:
-  DataStallWatch(uint32_t limitMs, const char* format);
+  // `onQuiet` runs on each check that finds nothing moved since the one
+  // before, time-out or none.
+  DataStallWatch(uint32_t limitMs, const char* format, std::function<void()> onQuiet = {});
   ~DataStallWatch();
   DataStallWatch(const DataStallWatch&) = delete;
   DataStallWatch& operator=(const DataStallWatch&) = delete;
@@ -37,8 +40,10 @@ class DataStallWatch {
 
  private:
   void check();
+  bool watching() const { return limitMs_ != 0 || onQuiet_ != nullptr; }
   uint32_t limitMs_;
   const char* format_;
+  std::function<void()> onQuiet_;
   uint32_t lastMoved_ = 0;
   bool moved_ = false;
   bool stalled_ = false;

@@ -670,6 +670,35 @@ TEST_F(WireTest, WithoutATimeOutAStallLastsUntilTheCancel) {
   ExpectLogInOrder({"recv: Blocking call cancelled", "Received 4 bytes .* transfer failed", "426 Aborted."});
 }
 
+// A connection that goes quiet shows the bytes that came before it, which
+// the count by time had not shown yet: with the time-out and without one.
+TEST_F(WireTest, AQuietDataConnectionShowsTheBytesThatCameBeforeIt) {
+  for (const uint16_t timeout : {uint16_t{65}, uint16_t{0}}) {
+    SCOPED_TRACE(timeout);
+    control.lastTypeSent = 'I';
+    currentProfile.passive = 1;
+    currentProfile.timeout = timeout;
+    Serve({kPasvOk, {"RETR x", {reply("150 ok\r\n"), dataSend("part"), dataDiscard(), reply("426 Aborted.\r\n")}}});
+    std::string shownWhileQuiet;
+    int slices = 0;
+    onEachWait([&] {
+      if (!transferProgress.transferDialog) return;
+      clock.advance(1000);
+      // Ten quiet seconds on, well inside the time-out, the user gives up.
+      if (++slices == 10) {
+        shownWhileQuiet = transferProgress.shownCount;
+        CancelTransfer();
+      }
+    });
+    std::string command = "RETR x";
+    EXPECT_EQ(Run(control.controlSocket, command, (dir + "/x"), 'I').asClass(), 4);
+    EXPECT_EQ(shownWhileQuiet, "4");
+    EXPECT_FALSE(LogHas("data connection stalled.*"));
+    onEachWait(nullptr);
+    EndServer();
+  }
+}
+
 // A data port whose queue is full never completes the connection: the wait
 // ends at the time-out and the transfer goes on in the active way.
 TEST_F(WireTest, APassiveConnectionThatNeverCompletesEndsAtTheTimeOut) {
