@@ -130,3 +130,38 @@ char* RemoveTrailingBlanks(char* text) {
   while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
   return text;
 }
+
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
+std::size_t RightAligned(uint64_t value, std::size_t width, char* out) {
+  char digits[20];
+  char* first = digits + sizeof digits;
+  while (value >= 100) {
+    first -= 2;
+    std::memcpy(first, kDigitPairs + value % 100 * 2, 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    first -= 2;
+    std::memcpy(first, kDigitPairs + value * 2, 2);
+  } else {
+    *--first = static_cast<char>('0' + value);
+  }
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - first);
+  const std::size_t pad = n < width ? width - n : 0;
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, first, n);
+  return pad + n;
+}
+
+char* PutTwoDigits(char* out, unsigned value) {
+  std::memcpy(out, kDigitPairs + value % 100 * 2, 2);
+  return out + 2;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The last word of a text: trailing blanks are removed (in place), then the
 // word is what follows the last blank, or with no blank the last tab, any
@@ -45,5 +46,12 @@ void EndAt(char* line, std::size_t column);
 void EndAtFirstBlank(char* line);
 // Trailing blanks (not tabs) removed; returns the text.
 char* RemoveTrailingBlanks(char* text);
+
+// Numbers written into a buffer for an information text, two digits a
+// division: a listing writes some on every line. Neither writes a zero byte.
+// A count right-aligned in `width` columns, wider when it needs; returns its length.
+std::size_t RightAligned(uint64_t value, std::size_t width, char* out);
+// Two digits of 0 to 99 (the last two of anything else); returns the end.
+char* PutTwoDigits(char* out, unsigned value);
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -1,10 +1,9 @@
 #include "listing/local_pane.h"
 
-#include <cstring>
-
 #include "core/config_store.h"
 #include "core/visible_text.h"
 #include "listing/file_pane.h"
+#include "listing/listing_text.h"
 #include "platform/local_files.h"
 #include "ports/pane_port.h"
 
@@ -28,55 +27,22 @@ std::string RootOfEntry(const std::string& entry) {
   return path.find('/') == std::string::npos ? std::string() : path;
 }
 
-namespace {
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Two digits of 0 to 99 (the last two of anything else).
-char* PutTwo(char* out, int value) {
-  std::memcpy(out, kDigitPairs + static_cast<unsigned>(value) % 100 * 2, 2);
-  return out + 2;
-}
-
-}  // namespace
-
 std::size_t FormatDateSizeInfo(const platform::CivilTime* local, const uint64_t* size, char* out) {
   char* p = out;
   if (local) {
-    p = PutTwo(p, (local->year % 100 + 100) % 100);
-    p = PutTwo(p, local->month);
-    p = PutTwo(p, local->day);
+    p = PutTwoDigits(p, static_cast<unsigned>((local->year % 100 + 100) % 100));
+    p = PutTwoDigits(p, static_cast<unsigned>(local->month));
+    p = PutTwoDigits(p, static_cast<unsigned>(local->day));
     *p++ = ' ';
-    p = PutTwo(p, local->hour);
-    p = PutTwo(p, local->minute);
+    p = PutTwoDigits(p, static_cast<unsigned>(local->hour));
+    p = PutTwoDigits(p, static_cast<unsigned>(local->minute));
   } else {
     for (int i = 0; i < 11; ++i) *p++ = ' ';
   }
   if (size) {
-    // " %8llu": right-aligned in eight places, wider when it must be. Two
-    // digits a division: a listing formats a size on every line.
-    char digits[20];
-    char* first = digits + sizeof digits;
-    uint64_t v = *size;
-    while (v >= 100) {
-      first -= 2;
-      std::memcpy(first, kDigitPairs + v % 100 * 2, 2);
-      v /= 100;
-    }
-    if (v >= 10) {
-      first -= 2;
-      std::memcpy(first, kDigitPairs + v * 2, 2);
-    } else {
-      *--first = static_cast<char>('0' + v);
-    }
-    const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - first);
+    // " %8llu": right-aligned in eight places, wider when it must be.
     *p++ = ' ';
-    for (std::size_t pad = n; pad < 8; ++pad) *p++ = ' ';
-    std::memcpy(p, first, n);
-    p += n;
+    p += RightAligned(*size, 8, p);
   }
   *p = '\0';
   return static_cast<std::size_t>(p - out);

@@ -146,20 +146,6 @@ void AddDatedFile(char* rest, const LineName& n) {
   if (IsDigit(rest[0]) || (rest[0] == ' ' && IsDigit(rest[1]))) AddUnixFile(n, rest, {}, ShownInfo(rest));
 }
 
-// A count right-aligned in `width` columns, wider when it needs; returns its length.
-std::size_t RightAligned(uint64_t value, std::size_t width, char* out) {
-  char digits[20];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  std::size_t pad = n < width ? width - n : 0;
-  std::memset(out, ' ', pad);
-  for (std::size_t i = 0; i < n; ++i) out[pad + i] = digits[n - 1 - i];
-  return pad + n;
-}
-
 // The information squeezed from a copy of the rest, which may be the name itself.
 std::string_view SqueezedCopy(const char* rest, char (&info)[kListingLineSize]) {
   std::size_t n = strnlen(rest, kListingLineSize - 1);
