@@ -82,7 +82,6 @@ void ParseModify(std::string_view value, MlsdEntry& e) {
 }
 
 void ParseType(std::string_view value, MlsdEntry& e) {
-  e.typeGiven = true;
   const char* v = value.data();
   if (value.size() == 4) {
     const uint32_t w = Word4(v);
@@ -141,7 +140,6 @@ bool TakeFact(const char* line, const char* name, std::size_t nameLength, std::s
 // a block fill that costs more than the line's parse.
 void Clear(MlsdEntry& e) {
   e.type = MlsdType::File;
-  e.typeGiven = false;
   DirEntry& r = e.record;
   r.kind = EntryKind::File;
   r.sizeKnown = r.sizeApproximate = false;

@@ -10,8 +10,7 @@
 enum class MlsdType : uint8_t { File, Directory, CurrentDir, ParentDir, Link, Other };
 
 struct MlsdEntry {
-  MlsdType type = MlsdType::File;
-  bool typeGiven = false;
+  MlsdType type = MlsdType::File;  // also when the line gives no type fact
   // The entry the line makes, its views into the line: the name is
   // everything after the first blank, blanks included; the time is the
   // modify fact, in UTC as the RFC writes it, unknown when absent or
