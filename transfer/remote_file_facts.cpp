@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "core/config_store.h"
 #include "core/message_log.h"
 #include "ftp/server_types.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -55,27 +55,20 @@ bool ParseFtpTime(std::string_view text, int64_t& seconds) {
     return false;
   if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
     return false;
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(year - 1900);
-  tm.tm_mon = static_cast<int>(month - 1);
-  tm.tm_mday = static_cast<int>(day);
-  tm.tm_hour = static_cast<int>(hour);
-  tm.tm_min = static_cast<int>(minute);
-  tm.tm_sec = static_cast<int>(second);
-  const time_t t = ::timegm(&tm);
-  // timegm carries a 31st of April into May: such a date is none.
-  if (t == static_cast<time_t>(-1) || tm.tm_mday != day || tm.tm_mon != month - 1) return false;
-  seconds = static_cast<int64_t>(t);
+  const platform::CivilTime civil{static_cast<int>(year), static_cast<int>(month),  static_cast<int>(day),
+                                  static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second)};
+  const int64_t t = platform::UtcSeconds(civil);
+  // The arithmetic carries a 31st of April into May: such a date is none.
+  const platform::CivilTime back = platform::UtcCivil(t);
+  if (back.day != civil.day || back.month != civil.month) return false;
+  seconds = t;
   return true;
 }
 
 std::string FormatFtpTime(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
+  const platform::CivilTime t = platform::UtcCivil(seconds);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 
